@@ -1,0 +1,55 @@
+#include "platform/memory.h"
+
+#include <string>
+
+namespace kelvo::platform {
+
+namespace {
+std::string hex(std::uint32_t v) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  do {
+    s.insert(s.begin(), digits[v & 15]);
+    v >>= 4;
+  } while (v);
+  return s + "h";
+}
+}  // namespace
+
+Memory::Memory() : bytes_(kSize, 0) {}
+
+void Memory::map(std::uint32_t base, std::uint32_t size, MemoryMappedDevice* device) {
+  if (base + size > kSize || size == 0) throw MachineFault("mapping outside the address space at " + hex(base));
+  for (const auto& m : mappings_)
+    if (base < m.base + m.size && m.base < base + size)
+      throw MachineFault("overlapping memory mapping at " + hex(base));
+  mappings_.push_back({base, size, device});
+}
+
+MemoryMappedDevice* Memory::device_at(std::uint32_t linear) const {
+  for (const auto& m : mappings_)
+    if (linear - m.base < m.size) return m.device;
+  return nullptr;
+}
+
+std::span<std::uint8_t> Memory::ram(std::uint32_t linear, std::uint32_t size) {
+  if (linear > kSize || size > kSize - linear)
+    throw MachineFault("memory access outside 1 MB at " + hex(linear));
+  for (const auto& m : mappings_)
+    if (linear < m.base + m.size && m.base < linear + size)
+      throw MachineFault("plain memory access into a device window at " + hex(linear));
+  return {bytes_.data() + linear, size};
+}
+
+std::span<const std::uint8_t> Memory::ram(std::uint32_t linear, std::uint32_t size) const {
+  return const_cast<Memory*>(this)->ram(linear, size);
+}
+
+std::uint32_t Memory::checked_linear(FarPtr p, std::uint32_t size) {
+  const std::uint32_t lin = p.linear();
+  if (lin >= kSize || size > kSize - lin)
+    throw MachineFault("far pointer " + hex(p.seg) + ":" + hex(p.off) + " leaves the 1 MB address space");
+  return lin;
+}
+
+}  // namespace kelvo::platform

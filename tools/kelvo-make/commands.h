@@ -1,0 +1,22 @@
+// The subcommands of kelvo-make. Each takes the arguments after its name and
+// returns the process exit status; errors are printed on stderr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvo::make {
+
+using Args = std::vector<std::string>;
+
+// The magazine: build an issue from a manifest, list one, unpack one.
+int cmd_build(const Args& args);
+int cmd_list(const Args& args);
+int cmd_unpack(const Args& args);
+
+// The music: convert a ProTracker module, render a song to WAV, play it.
+int cmd_module(const Args& args);
+int cmd_render(const Args& args);
+int cmd_play(const Args& args);
+
+}  // namespace kelvo::make
