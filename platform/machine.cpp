@@ -219,6 +219,12 @@ void Machine::check_point(Picos cost) {
   deliver_interrupts();
 }
 
+Picos Machine::next_device_event() const {
+  Picos next = TimedDevice::kNever;
+  for (const TimedDevice* d : timed_) next = std::min(next, d->next_event());
+  return next;
+}
+
 void Machine::idle_until(Picos t) {
   for (;;) {
     check_point(0);

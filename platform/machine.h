@@ -112,6 +112,10 @@ class Machine {
   void check_point(Picos cost);
   // Let time pass until t, running devices and interrupts on the way.
   void idle_until(Picos t);
+  // The earliest next_event() of the timed devices (kNever when none has
+  // anything to do): a service that waits for an interrupt (int 16h 00h)
+  // idles to here rather than spinning.
+  Picos next_device_event() const;
   Picos now() const { return clock_.now(); }
   std::uint64_t check_point_count() const { return check_points_; }
 
@@ -129,7 +133,6 @@ class Machine {
   bool if_ = true;
   std::vector<PortDevice*> ports_;  // 65536 entries
   std::vector<TimedDevice*> timed_;
-  Picos next_event_ = TimedDevice::kNever;
   std::map<std::uint32_t, NativeHandler> natives_;
   std::map<std::uint16_t, std::uint16_t> next_native_offset_;
   std::uint64_t check_points_ = 0;

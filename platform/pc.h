@@ -1,30 +1,24 @@
 // The whole emulated PC: the processor's machine and every device on it,
 // booted to a DOS prompt in BIOS text mode 3.
+//
+// Each device installs its own BIOS or DOS handlers when it is built (int
+// 08h/09h/16h by the timer and keyboard, int 10h by the VGA, int 20h/21h/23h
+// by DOS); the boot then points every vector still empty at a BIOS IRET (an
+// EOI and IRET for the hardware lines 08h-0Fh), and vector 00h at a handler
+// that ends the run with MachineFault("divide error") where a real BIOS
+// would hang.
 #pragma once
-
-#include <array>
-#include <optional>
-#include <string>
 
 #include "platform/cmos.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/pc_options.h"
 #include "platform/pit.h"
 #include "platform/sound/sound_hardware.h"
 #include "platform/vga/vga.h"
 
 namespace kelvo::platform {
-
-struct PcOptions {
-  Clock::Mode clock_mode = Clock::Mode::Virtual;
-  bool scroll_lock = false;                       // lock state of the key at boot
-  std::optional<std::array<int, 3>> clock_hms;    // --clock HH:MM:SS; none: host local time
-  std::string host_dir = ".";                     // DOS's current directory on the host
-  std::string command_line = "kelvo17";           // what the DOS prompt shows was typed
-  std::string command_tail;                       // the program's arguments, as DOS passes them
-  SoundOptions sound;                             // which card sits in the machine
-};
 
 class PC {
  public:
@@ -39,6 +33,11 @@ class PC {
   Cmos cmos;
   Dos dos;
   SoundHardware sound;
+
+ private:
+  // What the BIOS and DOS did before the program started: the vector table,
+  // the BIOS data area, mode 3 and the DOS prompt the program was typed at.
+  void boot(const PcOptions& options);
 };
 
 }  // namespace kelvo::platform

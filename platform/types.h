@@ -37,6 +37,7 @@ struct Regs {
   std::uint16_t si = 0, di = 0, bp = 0;
   std::uint16_t ds = 0, es = 0;
   bool carry = false;
+  bool zero = false;  // ZF on return: int 16h 01h/11h set it when no key waits
 
   std::uint8_t al() const { return std::uint8_t(ax); }
   std::uint8_t ah() const { return std::uint8_t(ax >> 8); }

@@ -1,9 +1,38 @@
-// The program shell: start-up and exit orders, main loop and key table, command line and dialog, keyboard mailbox, frame clock and timer.
+// The program shell: start-up and exit orders, the main loop with its key
+// table, the command line and the sound-card dialog, the keyboard mailbox and
+// interrupt hooks, the frame clock and the 50 Hz timer.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
 
 namespace kelvo {
 
 class Program;
+
+// fade_mode holds two ASCII characters, first one in the low byte.
+inline constexpr std::uint16_t kFadeModeOn = 'F' | ('O' << 8);   // "FO"
+inline constexpr std::uint16_t kFadeModeNo = 'N' | ('O' << 8);   // "NO"
+
+// SoundCardId values.
+inline constexpr std::uint8_t kCardGus = 0;
+inline constexpr std::uint8_t kCardSb = 1;
+inline constexpr std::uint8_t kCardSbPro = 2;
+inline constexpr std::uint8_t kCardPas = 3;
+inline constexpr std::uint8_t kCardPasPlus = 4;
+inline constexpr std::uint8_t kCardPas16 = 5;
+inline constexpr std::uint8_t kCardSb16 = 6;
+inline constexpr std::uint8_t kCardNone = 0xFF;
+
+// The dialog's answers. The card byte is also the SoundCardId: bring-up
+// writes its result there.
+struct SoundConfig {
+  std::uint8_t card = kCardSb;  // SoundCardId
+  std::uint8_t port_digit = 2;  // X in base port 2X0h, 0..15
+  std::uint8_t irq = 7;         // 0..9
+  std::uint8_t dma = 1;         // 0..9
+};
 
 class Shell {
  public:
@@ -12,8 +41,58 @@ class Shell {
   // The entry point: start-up, main loop, exit. Ends through DOS 4Ch.
   void main();
 
+  // --- command line and dialog -------------------------------------------------
+  void read_command_line();
+  void sound_card_dialog();
+
+  // --- keyboard mailbox and hooks ------------------------------------------------
+  void hook_keys();
+  void unhook_keys();
+  // The newest make code not yet taken, or 0.
+  std::uint8_t take_key();
+
+  // --- frame clock and timer -----------------------------------------------------
+  // Waits `count` retraces (1..64), doing the per-frame work on each once
+  // frame_work_on is set; one pass and no wait in "NO" mode.
+  void frame_wait(std::uint16_t count);
+  void install_timer();
+  void remove_timer();
+
+  bool fades_off() const { return fade_mode == kFadeModeNo; }
+  std::uint8_t sound_card_id() const { return sound_config.card; }
+
+  // --- state -----------------------------------------------------------------------
+  std::uint8_t saved_video_mode = 0;
+  std::uint16_t fade_mode = kFadeModeOn;
+  std::uint8_t frame_work_on = 0;
+  std::uint8_t background_tick = 0;
+  std::uint8_t manual_setup = 0;
+  SoundConfig sound_config;
+
+  std::uint8_t key_mailbox = 0;       // KeyMailbox
+  std::uint16_t key_handler_busy = 0;
+  platform::FarPtr saved_keyboard_vector;
+  platform::FarPtr saved_divide_vector;
+
+  std::uint16_t timer_divisor = 0;
+  std::uint16_t tick_accumulator = 0;
+  platform::FarPtr saved_timer_vector;
+
  private:
+  void key_handler();
+  void divide_handler();
+  void timer_handler();
+  void exit_sequence(int return_code);
+  void dispatch_key(std::uint8_t make_code);
+  void print_text(platform::FarPtr text);
+  std::uint8_t read_key_with_echo();
+  platform::FarPtr place_text(std::uint16_t& offset, const char* text);
+
   Program& p_;
+  platform::FarPtr key_handler_entry_;
+  platform::FarPtr divide_handler_entry_;
+  platform::FarPtr timer_handler_entry_;
+  platform::FarPtr hint_text_, menu_text_, port_text_, irq_text_, dma_text_;
 };
 
 }  // namespace kelvo

@@ -1,7 +1,57 @@
 #include "platform/sound/sound_hardware.h"
 
+#include "platform/sound/host_audio_link.h"
+#include "platform/sound/pas_card.h"
+#include "platform/sound/sb_card.h"
+#include "platform/sound/wav_writer.h"
+
 namespace kelvo::platform {
 
-SoundHardware::SoundHardware(Machine& machine, const SoundOptions& options) : m_(machine) { (void)options; }
+namespace {
+std::unique_ptr<SoundCard> make_card(Machine& m, DmaController& dma, const SoundOptions& o) {
+  switch (o.card) {
+    case CardKind::Sb:
+    case CardKind::SbPro:
+    case CardKind::Sb16: return std::make_unique<SbCard>(m, dma, o);
+    case CardKind::Pas:
+    case CardKind::PasPlus:
+    case CardKind::Pas16: return std::make_unique<PasCard>(m, dma, o);
+    case CardKind::None: break;
+  }
+  return nullptr;
+}
+}  // namespace
+
+SoundHardware::SoundHardware(Machine& machine, const SoundOptions& options)
+    : m_(machine), options_(options), dma_(machine), card_(make_card(machine, dma_, options)), kit_(machine) {
+  dma_.before_read = [this] {
+    if (card_) card_->catch_up();
+  };
+}
+
+SoundHardware::~SoundHardware() { finish_recording(); }
+
+bool SoundHardware::record_wav(const std::string& path) {
+  finish_recording();
+  auto writer = std::make_unique<WavWriter>(path);
+  if (!writer->ok()) return false;
+  wav_ = std::move(writer);
+  if (card_) card_->add_sink(wav_.get());
+  return true;
+}
+
+void SoundHardware::finish_recording() {
+  if (!wav_) return;
+  if (card_) {
+    card_->catch_up();
+    card_->remove_sink(wav_.get());
+  }
+  wav_->finish();
+  wav_.reset();
+}
+
+void SoundHardware::follow_host(HostAudioLink* link) {
+  if (card_) card_->follow_host(link);
+}
 
 }  // namespace kelvo::platform

@@ -1,18 +1,70 @@
-// The sound card in the machine (or none) and the sound kits' operations.
+// The sound card in the machine (or none), the DMA controller it plays
+// through, and the sound kit the program links (DSMI). The card's output goes
+// to any number of sinks: a WAV file (--wav), an in-memory capture (tests),
+// the host's audio device (the window front end).
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
 #include "platform/machine.h"
+#include "platform/sound/card_output.h"
+#include "platform/sound/dma.h"
+#include "platform/sound/dsmi_kit.h"
+#include "platform/sound/sound_card.h"
+#include "platform/sound/sound_options.h"
 
 namespace kelvo::platform {
 
-struct SoundOptions {};
+class HostAudioLink;
+class WavWriter;
+
+// Keeps every byte the card plays, with its format (tests, renders).
+class CaptureSink : public OutputSink {
+ public:
+  void played(const CardFormat& format, std::span<const std::uint8_t> bytes) override {
+    format_ = format;
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() { return std::exchange(bytes_, {}); }
+  const CardFormat& format() const { return format_; }
+
+ private:
+  CardFormat format_;
+  std::vector<std::uint8_t> bytes_;
+};
 
 class SoundHardware {
  public:
   SoundHardware(Machine& machine, const SoundOptions& options);
+  ~SoundHardware();
+  SoundHardware(const SoundHardware&) = delete;
+  SoundHardware& operator=(const SoundHardware&) = delete;
+
+  const SoundOptions& options() const { return options_; }
+  // The card, or nullptr for --sound none.
+  SoundCard* card() { return card_.get(); }
+  DmaController& dma() { return dma_; }
+  DsmiKit& kit() { return kit_; }
+
+  // Writes everything the card plays from now on into a WAV file at the
+  // card's rate and format. False when the file cannot be created.
+  bool record_wav(const std::string& path);
+  // Closes the WAV file (also done when the machine goes away).
+  void finish_recording();
+  // Slaves the card's clock to the host's audio device (nullptr: the machine clock).
+  void follow_host(HostAudioLink* link);
 
  private:
   Machine& m_;
+  SoundOptions options_;
+  DmaController dma_;
+  std::unique_ptr<SoundCard> card_;
+  DsmiKit kit_;
+  std::unique_ptr<WavWriter> wav_;
 };
 
 }  // namespace kelvo::platform

@@ -1,0 +1,99 @@
+// Scan-out of the reader's 80x30 text frame against a plain copy of a frame
+// of the same size (640x480, 4 bytes a pixel). The ratio benchmark measures
+// both in one loop, so they see the same machine load; the goal is at most 3.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/vga/vga.h"
+
+namespace {
+
+using kelvo::platform::FarPtr;
+using kelvo::platform::Frame;
+using kelvo::platform::Machine;
+using kelvo::platform::Vga;
+
+// A VGA in the reader's 80x30 mode (two font blocks, bright backgrounds)
+// with every cell different.
+struct TextScreen {
+  Machine m;
+  Vga vga{m};
+
+  TextScreen() {
+    auto crtc = [&](std::uint8_t i, std::uint8_t v) { m.out8(0x3D4, i), m.out8(0x3D5, v); };
+    constexpr std::uint8_t kTable[25] = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0x0B, 0x3E, 0x00,
+                                         0x4F, 0x1D, 0x1E, 0x00, 0x00, 0x00, 0x00, 0xEA, 0xAC,
+                                         0xDF, 0x28, 0x1F, 0xE7, 0x04, 0xA3, 0xFF};
+    m.out8(0x3C4, 0x03), m.out8(0x3C5, 0x04);
+    m.out8(0x3C4, 0x01), m.out8(0x3C5, 0x01);
+    m.out8(0x3C2, 0xE3);
+    crtc(0x11, 0x0E);
+    for (std::uint8_t i = 0; i < 25; ++i) crtc(i, kTable[i]);
+    m.in8(0x3DA);
+    m.out8(0x3C0, 0x10), m.out8(0x3C0, 0x00);  // text, 8-dot, bright backgrounds
+    m.out8(0x3C0, 0x20);
+    for (std::uint32_t i = 0; i < 0x2000; ++i) vga.memory().poke(2, 0x4000 + i, std::uint8_t(i * 7));
+    for (std::uint16_t cell = 0; cell < 2400; ++cell) {
+      m.write8(FarPtr{std::uint16_t(cell * 2), 0xB800}, std::uint8_t(cell));
+      m.write8(FarPtr{std::uint16_t(cell * 2 + 1), 0xB800}, std::uint8_t(cell * 13));
+    }
+  }
+};
+
+void BM_Scanout80x30(benchmark::State& state) {
+  TextScreen screen;
+  Frame frame;
+  for (auto _ : state) {
+    screen.vga.render(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Scanout80x30);
+
+void BM_Copy640x480(benchmark::State& state) {
+  std::vector<std::uint32_t> from(640 * 480, 0xFF123456u), to(640 * 480);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Copy640x480);
+
+// Both in one loop; counters: ns per frame for each, and their ratio.
+void BM_ScanoutToCopyRatio(benchmark::State& state) {
+  TextScreen screen;
+  Frame frame;
+  std::vector<std::uint32_t> from(640 * 480, 0xFF123456u), to(640 * 480);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration scan{}, copy{};
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    screen.vga.render(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    scan += t1 - t0;
+    copy += t2 - t1;
+    ++n;
+  }
+  const double scan_ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(scan).count()) / double(n);
+  const double copy_ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(copy).count()) / double(n);
+  state.counters["scanout_ns"] = scan_ns;
+  state.counters["copy_ns"] = copy_ns;
+  state.counters["ratio"] = scan_ns / copy_ns;
+}
+BENCHMARK(BM_ScanoutToCopyRatio);
+
+}  // namespace

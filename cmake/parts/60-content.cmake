@@ -1,0 +1,33 @@
+# The magazine content: its tests (with their own archive writer), the
+# benchmark, and the libFuzzer target over an arbitrary "kelvo17.exe".
+
+set(kelvo_content_fixture_sources
+    ${CMAKE_SOURCE_DIR}/tests/content/archive_writer.cpp
+    ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
+
+if(KELVO_TESTS)
+  file(GLOB kelvo_content_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/content/*_test.cpp)
+  kelvo_add_test(content_tests ${kelvo_content_test_sources} ${kelvo_content_fixture_sources} LIBS kelvo_program)
+endif()
+
+if(KELVO_BENCH)
+  kelvo_add_bench(content_bench ${CMAKE_SOURCE_DIR}/bench/content_bench.cpp ${kelvo_content_fixture_sources})
+endif()
+
+# Build with clang and the sanitizers on everything, in a build directory of
+# its own, e.g.
+#   cmake -S . -B build-fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DKELVO_BENCH=OFF \
+#     -DKELVO_WINDOW=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+#     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+#   cmake --build build-fuzz --target content_fuzz content_fuzz_seeds
+#   build-fuzz/content_fuzz_seeds seeds && build-fuzz/content_fuzz -max_len=20000 corpus seeds
+if(KELVO_FUZZ)
+  add_executable(content_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
+  target_link_libraries(content_fuzz PRIVATE kelvo_program)
+  target_compile_options(content_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(content_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  add_executable(content_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/make_seeds.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/content/archive_writer.cpp)
+  target_include_directories(content_fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR})
+endif()

@@ -1,0 +1,79 @@
+// The large-digit clock in the bottom bar, from the CMOS real-time clock.
+#include <array>
+
+#include "display/display.h"
+#include "shell/program.h"
+
+namespace kelvo {
+namespace {
+
+// Four codes per digit: top-left, top-right, bottom-left, bottom-right.
+constexpr std::array<std::array<std::uint8_t, 4>, 10> kClockDigits = {{
+    {0x96, 0x95, 0x97, 0x98},  // 0
+    {0x20, 0x8A, 0x20, 0x8B},  // 1
+    {0x8C, 0x87, 0x88, 0x8D},  // 2
+    {0x8C, 0x87, 0x8E, 0x89},  // 3
+    {0x8F, 0x90, 0x91, 0x92},  // 4
+    {0x86, 0x93, 0x8E, 0x89},  // 5
+    {0x86, 0x93, 0x88, 0x89},  // 6
+    {0x94, 0x95, 0x20, 0x8B},  // 7
+    {0x86, 0x87, 0x88, 0x89},  // 8
+    {0x86, 0x87, 0x8E, 0x89},  // 9
+}};
+
+constexpr std::uint8_t kCmosSeconds = 0x00;
+constexpr std::uint8_t kCmosMinutes = 0x02;
+constexpr std::uint8_t kCmosHours = 0x04;
+
+// BCD limits: a value above them ends the draw. 60h lets a leap second through;
+// 12-hour afternoon hours (bit 7 set) are above 24h and are never drawn.
+constexpr std::uint8_t kSecondsLimit = 0x60;
+constexpr std::uint8_t kMinutesLimit = 0x60;
+constexpr std::uint8_t kHoursLimit = 0x24;
+
+constexpr int kTopRow = 27;
+constexpr int kHoursColumn = 65;
+constexpr int kMinutesColumn = 70;
+constexpr int kSecondsColumn = 75;
+
+}  // namespace
+
+std::uint8_t Display::read_cmos(std::uint8_t reg) {
+  p_.m.out8(0x70, std::uint8_t(reg & 0x7F));  // bit 7 clear
+  return p_.m.in8(0x71);
+}
+
+void Display::draw_clock(std::uint16_t forced) {
+  const std::uint8_t seconds = read_cmos(kCmosSeconds);
+  if (forced != 1 && (seconds == last_seconds_ || seconds > kSecondsLimit)) return;
+  last_seconds_ = seconds;
+  draw_clock_field(seconds, kSecondsColumn);
+
+  const std::uint8_t minutes = read_cmos(kCmosMinutes);
+  if (minutes > kMinutesLimit) return;
+  draw_clock_field(minutes, kMinutesColumn);
+
+  const std::uint8_t hours = read_cmos(kCmosHours);
+  if (hours > kHoursLimit) return;
+  draw_clock_field(hours, kHoursColumn);
+}
+
+void Display::draw_clock_field(std::uint8_t bcd, int column) {
+  draw_clock_digit(std::uint8_t(bcd >> 4), column);
+  draw_clock_digit(std::uint8_t(bcd & 0x0F), column + 2);
+}
+
+void Display::draw_clock_digit(std::uint8_t digit, int column) {
+  // A nibble of 10 to 15 (a clock in binary mode, or a read during an
+  // update) has no digit: its two cells are drawn blank.
+  static constexpr std::array<std::uint8_t, 4> kBlank = {0x20, 0x20, 0x20, 0x20};
+  const auto& codes = digit < kClockDigits.size() ? kClockDigits[digit] : kBlank;
+  auto cell = [](int row, int col) { return platform::FarPtr{std::uint16_t((row * kScreenColumns + col) * 2), kTextScreenSegment}; };
+  // Character bytes only: the attributes stay as the frame set them.
+  p_.m.write8(cell(kTopRow, column), codes[0]);
+  p_.m.write8(cell(kTopRow, column + 1), codes[1]);
+  p_.m.write8(cell(kTopRow + 1, column), codes[2]);
+  p_.m.write8(cell(kTopRow + 1, column + 1), codes[3]);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,91 @@
+#include "music/module_image.h"
+
+#include <algorithm>
+
+#if __has_include("data/module_image.h")
+#include "data/module_image.h"
+#define KELVO_HAS_BUILTIN_MODULE 1
+#endif
+
+namespace kelvo {
+
+namespace mh = module_header;
+
+std::span<const std::uint8_t> builtin_module_bytes() {
+#ifdef KELVO_HAS_BUILTIN_MODULE
+  return data::builtin_module_image();
+#else
+  return {};  // the song is generated at build time; a tree without it plays silence
+#endif
+}
+
+std::uint32_t place_module(platform::Machine& m, std::uint16_t segment, std::span<const std::uint8_t> image,
+                           std::uint32_t max_bytes) {
+  const platform::FarPtr at{0, segment};
+  if (image.size() > max_bytes || image.empty()) {
+    m.write8(at, 0);
+    return 0;
+  }
+  m.write_block(at, image);
+  return std::uint32_t(image.size());
+}
+
+namespace {
+
+// The module as the relocation sees it: stored pointers are module-relative.
+class ModuleSpan {
+ public:
+  ModuleSpan(platform::Machine& m, std::uint16_t segment, std::uint32_t extent)
+      : m_(m), base_(std::uint32_t(segment) << 4), extent_(std::min(extent, platform::Memory::kSize - base_)) {}
+
+  bool inside(std::uint32_t offset, std::uint32_t n) const { return offset <= extent_ && n <= extent_ - offset; }
+  std::uint8_t u8(std::uint32_t o) const { return m_.memory().ram(base_ + o, 1)[0]; }
+  std::uint16_t u16(std::uint32_t o) const { return std::uint16_t(u8(o) | (u8(o + 1) << 8)); }
+  void put16(std::uint32_t o, std::uint16_t v) {
+    auto r = m_.memory().ram(base_ + o, 2);
+    r[0] = std::uint8_t(v);
+    r[1] = std::uint8_t(v >> 8);
+  }
+  // Where a stored pointer at `at` leads, from the module start.
+  bool target(std::uint32_t at, std::uint32_t* offset) const {
+    if (!inside(at, 4)) return false;
+    *offset = (std::uint32_t(u16(at + 2)) << 4) + u16(at);
+    return true;
+  }
+  void add_segment(std::uint32_t at, std::uint16_t segment, bool skip_null) {
+    if (!inside(at, 4)) return;
+    if (skip_null && u16(at) == 0 && u16(at + 2) == 0) return;
+    put16(at + 2, std::uint16_t(u16(at + 2) + segment));
+  }
+
+ private:
+  platform::Machine& m_;
+  std::uint32_t base_, extent_;
+};
+
+}  // namespace
+
+void relocate_module(platform::Machine& m, std::uint16_t segment, std::uint32_t extent_bytes) {
+  if ((std::uint32_t(segment) << 4) >= platform::Memory::kSize) return;
+  ModuleSpan mod(m, segment, extent_bytes);
+  if (!mod.inside(0, mh::kBytes)) return;
+  std::uint32_t instruments = 0, positions = 0, track_table = 0;
+  const bool have_instruments = mod.target(mh::kInstruments, &instruments);
+  const bool have_positions = mod.target(mh::kPositions, &positions);
+  const bool have_track_table = mod.target(mh::kTrackTable, &track_table);
+  const std::uint32_t instrument_count = mod.u8(mh::kInstrumentCount);
+  const std::uint32_t position_count = mod.u8(mh::kPositionCount);
+  const std::uint32_t track_table_count = mod.u16(mh::kTrackTableCount);
+
+  for (std::uint32_t at : {mh::kInstruments, mh::kPositions, mh::kTrackTable}) mod.add_segment(at, segment, false);
+  if (have_instruments)
+    for (std::uint32_t i = 0; i < instrument_count; ++i)
+      mod.add_segment(instruments + i * mh::kInstrumentBytes + mh::kInstrumentSample, segment, false);
+  if (have_positions)
+    for (std::uint32_t p = 0; p < position_count; ++p)
+      for (std::uint32_t c = 0; c < 16; ++c) mod.add_segment(positions + p * mh::kPositionBytes + 2 + 4 * c, segment, true);
+  if (have_track_table)
+    for (std::uint32_t t = 0; t < track_table_count; ++t) mod.add_segment(track_table + 4 * t, segment, true);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,49 @@
+// The ModuleImage: the song the reader carries, in the module player's
+// in-memory form, placed at memory_map::kModuleSegment with the rest of the
+// load image, and its relocation.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/machine.h"
+
+namespace kelvo {
+
+// Header fields the relocation and the players read (module offsets).
+namespace module_header {
+inline constexpr std::uint32_t kBytes = 76;
+inline constexpr std::uint32_t kKind = 0x00;
+inline constexpr std::uint32_t kChannelCount = 0x29;
+inline constexpr std::uint32_t kPanning = 0x2A;
+inline constexpr std::uint32_t kInstrumentCount = 0x3A;
+inline constexpr std::uint32_t kInstruments = 0x3B;
+inline constexpr std::uint32_t kPositionCount = 0x3F;
+inline constexpr std::uint32_t kPositions = 0x40;
+inline constexpr std::uint32_t kTrackTableCount = 0x44;
+inline constexpr std::uint32_t kTrackTable = 0x46;
+inline constexpr std::uint32_t kTempo = 0x4A;
+inline constexpr std::uint32_t kSpeed = 0x4B;
+inline constexpr std::uint32_t kInstrumentBytes = 65;
+inline constexpr std::uint32_t kInstrumentSample = 0x2E;
+inline constexpr std::uint32_t kPositionBytes = 66;
+}  // namespace module_header
+
+// The built-in song, or the host's replacement when one is given.
+std::span<const std::uint8_t> builtin_module_bytes();
+
+// Copies `image` to segment:0000, as loading the program does. An image
+// larger than `max_bytes` does not fit the load image: nothing is copied and
+// the kind byte is 0, so the player refuses it. Returns the bytes placed.
+std::uint32_t place_module(platform::Machine& m, std::uint16_t segment, std::span<const std::uint8_t> image,
+                           std::uint32_t max_bytes);
+
+// Adds `segment` to every stored segment word: the three header pointers,
+// each instrument's sample pointer, each non-null track pointer of each
+// position, and the first track-table-count entries of the TrackTable when
+// not null. Every table is looked for from the stored, module-relative
+// pointers and touched only where it lies inside the module's
+// `extent_bytes`: a damaged module is relocated where it is whole.
+void relocate_module(platform::Machine& m, std::uint16_t segment, std::uint32_t extent_bytes);
+
+}  // namespace kelvo

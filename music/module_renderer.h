@@ -1,0 +1,49 @@
+// Plays a module image to PCM on an emulated card with the very kit the
+// reader uses (detection, output driver, mixer, player), at full master
+// volume, with the song looping as in the reader. For the tools (render,
+// play, the reference test and the benchmark):
+//
+//   kelvo::ModuleRenderer r(bytes, platform::CardKind::Sb16, 44100);
+//   if (!r.ok()) ...                       // no such card or a refused module
+//   std::vector<std::uint8_t> pcm = r.render(r.format().rate_hz * 10);  // 10 s
+//
+// The bytes are the card's own format (format(): rate as the card achieved
+// it from the requested one, channels, 8-bit unsigned or 16-bit signed
+// little-endian), exactly what the card played, the same on every run.
+// player() gives the position, row, tempo and the per-tick trace.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/sound/sound_hardware.h"
+
+namespace kelvo {
+
+class ModuleRenderer {
+ public:
+  ModuleRenderer(std::span<const std::uint8_t> module, platform::CardKind card = platform::CardKind::Sb16,
+                 std::uint16_t rate_hz = 20000, bool mix16 = true, bool loop = true);
+
+  bool ok() const { return ok_; }
+  const platform::CardFormat& format() const { return format_; }
+  // The next `frames` frames the card plays.
+  std::vector<std::uint8_t> render(std::uint32_t frames);
+  platform::Player& player() { return hw_->kit().player(); }
+  platform::Mixer& mixer() { return hw_->kit().mixer(); }
+  platform::Machine& machine() { return *machine_; }
+  platform::SoundHardware& hardware() { return *hw_; }
+
+ private:
+  std::unique_ptr<platform::Machine> machine_;
+  std::unique_ptr<platform::SoundHardware> hw_;
+  platform::CaptureSink capture_;
+  platform::CardFormat format_;
+  std::size_t taken_ = 0;
+  bool ok_ = false;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,34 @@
+// kelvo: the disk-magazine reader on an emulated PC, in a window or headless.
+#include <iostream>
+
+#include "platform/frontend/headless.h"
+#include "platform/frontend/options.h"
+#ifdef KELVO_WINDOW
+#include "platform/frontend/sdl_window.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace kelvo::frontend;
+  ParseResult parsed = parse_options(argc, argv);
+  if (!parsed.ok()) {
+    std::cerr << "kelvo: " << parsed.error << "\nTry 'kelvo --help' for more information.\n";
+    return kStatusUsage;
+  }
+  const Options& options = parsed.options;
+  switch (options.action) {
+    case Options::Action::Help:
+      std::cout << usage_text();
+      return 0;
+    case Options::Action::Version:
+      std::cout << version_text();
+      return 0;
+    case Options::Action::Run:
+      break;
+  }
+#ifdef KELVO_WINDOW
+  if (!options.headless) return run_window(options, std::cerr);
+#else
+  if (!options.headless) std::cerr << "kelvo: built without a window; running headless\n";
+#endif
+  return run_headless(options, std::cerr);
+}

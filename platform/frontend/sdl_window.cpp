@@ -1,0 +1,167 @@
+#include "platform/frontend/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/frontend/leave_signals.h"
+#include "platform/frontend/script_player.h"
+#include "platform/frontend/sdl_keys.h"
+#include "platform/frontend/sdl_screen.h"
+#include "platform/frontend/session.h"
+
+namespace kelvo::frontend {
+namespace {
+
+// While a request to leave stands, Esc is pressed again this often: the
+// reader may be in its console dialog (where Esc answers a question) or in a
+// fade, and takes one key per turn of its loop.
+constexpr std::uint64_t kLeaveEscEveryFrames = 8;
+
+// SDL's video subsystem for the length of a run.
+struct SdlVideo {
+  SdlVideo() {
+    // Our own handlers turn SIGINT and SIGTERM into a request to leave.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw SdlError(std::string("cannot start SDL video: ") + SDL_GetError());
+  }
+  ~SdlVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+// The window run's per-retrace work: host events in, the frame out.
+class WindowRun {
+ public:
+  WindowRun(Session& session, SdlScreen& screen, ScriptPlayer& player, std::optional<std::uint64_t> limit)
+      : s_(session), screen_(screen), player_(player), limit_(limit) {}
+
+  void on_retrace() {
+    if (limit_ && frames_ == *limit_)
+      throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit_) + " frames",
+                                 kStatusRunAborted};
+    ++frames_;
+    pump_events();
+    if (leave_requested_ || signals_.requested()) {
+      if (leave_frames_++ % kLeaveEscEveryFrames == 0) s_.pc.keyboard.press(platform::Key::Esc);
+    }
+    player_.on_retrace();
+    if (!screen_.hidden()) {
+      s_.pc.vga.render(frame_);
+      screen_.show(frame_);
+    }
+  }
+
+ private:
+  void pump_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          leave_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) leave_requested_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
+          screen_.invalidate();  // exposed, resized, shown: draw again
+          break;
+        case SDL_KEYDOWN:
+          key_down(e.key);
+          break;
+        case SDL_KEYUP:
+          key_up(e.key);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void key_down(const SDL_KeyboardEvent& k) {
+    SDL_Scancode sc = k.keysym.scancode;
+    // Alt+Enter belongs to the host: full screen on or off. The machine sees
+    // the Alt, but neither the Enter nor its release.
+    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (k.keysym.mod & KMOD_ALT)) {
+      if (!k.repeat) screen_.toggle_fullscreen();
+      host_taken_.push_back(sc);
+      return;
+    }
+    auto key = pc_key_for(sc);
+    if (!key) return;
+    // The host's key repeat is the keyboard's typematic repeat.
+    s_.pc.keyboard.key_down(*key, k.repeat != 0);
+    if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
+  }
+
+  void key_up(const SDL_KeyboardEvent& k) {
+    SDL_Scancode sc = k.keysym.scancode;
+    if (auto it = std::find(host_taken_.begin(), host_taken_.end(), sc); it != host_taken_.end()) {
+      host_taken_.erase(std::remove(host_taken_.begin(), host_taken_.end(), sc), host_taken_.end());
+      return;
+    }
+    auto key = pc_key_for(sc);
+    if (!key) return;
+    auto it = std::find(held_.begin(), held_.end(), *key);
+    if (it == held_.end()) return;  // pressed before the window had the focus
+    held_.erase(it);
+    s_.pc.keyboard.key_up(*key);
+  }
+
+  // A key let go while another window has the focus never reports its
+  // release here; the machine's key would stay down and repeat for ever.
+  void release_held_keys() {
+    for (platform::Key key : held_) s_.pc.keyboard.key_up(key);
+    held_.clear();
+  }
+
+  Session& s_;
+  SdlScreen& screen_;
+  ScriptPlayer& player_;
+  std::optional<std::uint64_t> limit_;
+  LeaveSignals signals_;
+  platform::Frame frame_;
+  std::vector<platform::Key> held_;
+  std::vector<SDL_Scancode> host_taken_;
+  std::uint64_t frames_ = 0;
+  std::uint64_t leave_frames_ = 0;
+  bool leave_requested_ = false;
+};
+
+}  // namespace
+
+int run_window(const Options& options, std::ostream& err) {
+  try {
+    SdlVideo video;
+    SdlScreen screen(options.scale, options.fullscreen);
+    // The lock state of the host's Scroll Lock, where SDL can tell it, is the
+    // emulated keyboard's at boot.
+    SDL_PumpEvents();
+    Options effective = options;
+    effective.scroll_lock = options.scroll_lock || (SDL_GetModState() & KMOD_SCROLL) != 0;
+
+    HostInputs inputs;
+    try {
+      inputs = load_inputs(effective, platform::Clock::Mode::Real);
+    } catch (const std::runtime_error& e) {  // InputError, KeyScriptError
+      err << "kelvo: " << e.what() << '\n';
+      return kStatusUsage;
+    }
+    Session session(effective, std::move(inputs));
+    FileOutput files;
+    ScriptPlayer player(session.pc, std::move(session.script), files);
+    WindowRun run(session, screen, player, effective.frame_limit());
+    session.pc.vga.set_retrace_listener([&run] { run.on_retrace(); });
+    return run_program(session, err);
+  } catch (const SdlError& e) {
+    err << "kelvo: " << e.what() << " (try --headless)\n";
+    return kStatusNoWindow;
+  }
+}
+
+}  // namespace kelvo::frontend

@@ -1,0 +1,49 @@
+// What every front end does the same way: turn the host options into the
+// emulated PC's and the program's settings, read the host files they name,
+// and turn the ways a run ends into the host's exit status.
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "platform/frontend/key_script.h"
+#include "platform/frontend/options.h"
+#include "platform/pc.h"
+#include "shell/program.h"
+
+namespace kelvo::frontend {
+
+// A host file named on the command line could not be read, or an option's
+// value was refused by the part it belongs to. The message names the cause.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct HostInputs {
+  platform::PcOptions pc;
+  ProgramOptions program;
+  KeyScript script;
+};
+
+// Reads --script @FILE and --module FILE and parses the key script.
+// Throws InputError or KeyScriptError.
+HostInputs load_inputs(const Options& options, platform::Clock::Mode clock_mode);
+
+// The PC and the program on it, set up as the options say.
+struct Session {
+  Session(const Options& options, HostInputs inputs);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  platform::PC pc;
+  Program program;
+  KeyScript script;
+  std::string magazine_name;  // what the reader opens, for messages
+};
+
+// Runs the program to its end and returns the host's exit status, printing
+// one line on `err` for any end other than the reader's own return.
+int run_program(Session& session, std::ostream& err);
+
+}  // namespace kelvo::frontend

@@ -1,0 +1,75 @@
+#include "platform/vga/display_memory.h"
+
+namespace kelvo::platform {
+
+namespace {
+std::uint8_t rotate_right(std::uint8_t v, int n) { return std::uint8_t((v >> n) | (v << ((8 - n) & 7))); }
+}  // namespace
+
+void DisplayMemory::clear_plane(int p, std::uint8_t v) { planes_[std::size_t(p & 3)].fill(v); }
+
+std::uint8_t DisplayMemory::host_read(std::uint32_t offset, const Sequencer& seq, const GraphicsController& gc) {
+  int plane = gc.read_map();
+  if (seq.chain4()) {
+    plane = int(offset & 3);
+    offset &= ~3u;
+  } else if (gc.odd_even_reads()) {
+    plane = (plane & 2) | int(offset & 1);
+    offset &= ~1u;
+  }
+  offset &= 0xFFFF;
+  for (int p = 0; p < 4; ++p) latches_[std::size_t(p)] = planes_[std::size_t(p)][offset];
+  if (!gc.read_mode_compare()) return latches_[std::size_t(plane)];
+  // Read mode 1: a bit is set where every plane that counts matches the
+  // colour compare value.
+  std::uint8_t result = 0xFF;
+  for (int p = 0; p < 4; ++p) {
+    if (!(gc.colour_dont_care() >> p & 1)) continue;
+    const std::uint8_t want = (gc.colour_compare() >> p & 1) ? 0xFF : 0x00;
+    result &= std::uint8_t(~(latches_[std::size_t(p)] ^ want));
+  }
+  return result;
+}
+
+void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq,
+                               const GraphicsController& gc) {
+  std::uint8_t planes = seq.map_mask();
+  if (seq.chain4()) {
+    planes &= std::uint8_t(1u << (offset & 3));
+    offset &= ~3u;
+  } else if (seq.odd_even_writes()) {
+    planes &= (offset & 1) ? 0x0A : 0x05;
+    offset &= ~1u;
+  }
+  offset &= 0xFFFF;
+  if (!planes) return;
+
+  const int mode = gc.write_mode();
+  const std::uint8_t rotated = rotate_right(value, gc.rotate_count());
+  std::uint8_t mask = gc.bit_mask();
+  if (mode == 3) mask &= rotated;
+  for (int p = 0; p < 4; ++p) {
+    if (!(planes >> p & 1)) continue;
+    const std::uint8_t latch = latches_[std::size_t(p)];
+    if (mode == 1) {
+      planes_[std::size_t(p)][offset] = latch;
+      continue;
+    }
+    std::uint8_t v;
+    if (mode == 0)
+      v = (gc.enable_set_reset() >> p & 1) ? ((gc.set_reset() >> p & 1) ? 0xFF : 0x00) : rotated;
+    else if (mode == 2)
+      v = (value >> p & 1) ? 0xFF : 0x00;
+    else
+      v = (gc.set_reset() >> p & 1) ? 0xFF : 0x00;
+    switch (gc.function()) {
+      case 1: v &= latch; break;
+      case 2: v |= latch; break;
+      case 3: v ^= latch; break;
+      default: break;
+    }
+    planes_[std::size_t(p)][offset] = std::uint8_t((v & mask) | (latch & ~mask));
+  }
+}
+
+}  // namespace kelvo::platform

@@ -1,0 +1,43 @@
+// The scan-out: turns register state and display memory into the picture
+// the monitor shows, the way the CRT controller walks memory and the
+// attribute controller and DAC colour it.
+//
+//   text (attribute 10h bit 0 clear): character from plane 0, attribute from
+//     plane 1, glyph rows from plane 2 (font block by character map select
+//     and attribute bit 3); 8 or 9 dots per cell; cursor; blink or bright
+//     backgrounds
+//   16 colours (bit 0 set, bit 6 clear): one bit of each plane per dot
+//   256 colours (bits 0 and 6 set): one byte per pixel, the four planes in
+//     turn, each pixel two dots wide
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/vga/display_memory.h"
+#include "platform/vga/frame.h"
+#include "platform/vga/registers.h"
+#include "platform/vga/timing.h"
+
+namespace kelvo::platform {
+
+class Scanout {
+ public:
+  Scanout();
+
+  // frame_number: retraces so far; the blink and cursor phases follow it.
+  void render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t, std::uint64_t frame_number,
+              Frame& out) const;
+
+ private:
+  void render_text(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t, std::uint64_t frame_number,
+                   Frame& out) const;
+  void render_planar(const VgaRegisters& r, const DisplayMemory& mem, Frame& out) const;
+  void render_256(const VgaRegisters& r, const DisplayMemory& mem, Frame& out) const;
+
+  // For each glyph row byte, eight all-ones or all-zero masks, leftmost dot
+  // first: a row of a cell is then bg ^ ((fg ^ bg) & mask) per dot.
+  std::array<std::array<std::uint32_t, 8>, 256> row_masks_{};
+};
+
+}  // namespace kelvo::platform

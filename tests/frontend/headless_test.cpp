@@ -1,0 +1,168 @@
+// The whole reader run headless, in-process: what the DOS screen shows at a
+// script's dumps, how runs end, and that a script gives the same dumps on
+// every run.
+#include "platform/frontend/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kelvo::frontend {
+namespace {
+
+// A smallest readable issue: a 28-byte MZ image, a directory of one entry,
+// one page record with nothing packed (a blank page).
+std::string write_tiny_issue() {
+  std::vector<std::uint8_t> f(28, 0);
+  f[0] = 'M';
+  f[1] = 'Z';
+  f[2] = 28;        // bytes in the last page
+  f[4] = 1;         // pages: the image is 28 bytes
+  f.push_back(64);  // directory length D
+  f.push_back(0);
+  std::vector<std::uint8_t> entry(64, 0);
+  std::string title = "Fixture";
+  std::copy(title.begin(), title.end(), entry.begin());
+  entry[54] = 66;  // data offset: right behind the directory
+  entry[62] = 1;   // one page
+  f.insert(f.end(), entry.begin(), entry.end());
+  f.insert(f.end(), 6, 0);  // packed length 0, no picture
+  std::string path = std::string(KELVO_BINARY_DIR) + "/frontend_tiny_issue.exe";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+  return path;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string err;
+  MemoryOutput out;
+};
+
+RunResult run(std::vector<std::string_view> args) {
+  ParseResult p = parse_options(args);
+  EXPECT_TRUE(p.ok()) << p.error;
+  RunResult r;
+  std::ostringstream err;
+  r.status = run_headless(p.options, err, &r.out);
+  r.err = err.str();
+  return r;
+}
+
+// The characters of one text row of a dump (80 cells), trailing blanks cut.
+std::string row_text(const std::vector<std::uint8_t>& page, int row) {
+  std::string s;
+  for (int col = 0; col < 80; ++col) {
+    std::size_t at = std::size_t(row) * 160 + std::size_t(col) * 2;
+    s += at < page.size() && page[at] != 0 ? char(page[at]) : ' ';
+  }
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+int find_row(const std::vector<std::uint8_t>& page, std::string_view text) {
+  for (int row = 0; row < 30; ++row)
+    if (row_text(page, row).find(text) != std::string::npos) return row;
+  return -1;
+}
+
+class Headless : public testing::Test {
+ protected:
+  std::string issue = write_tiny_issue();
+};
+
+TEST_F(Headless, ShowsTheHintOnTheDosScreenThenLeavesOnEsc) {
+  RunResult r = run({"--headless", "--magazine", issue, "--script", "wait:5 text:t.bin wait:100 esc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto& page = r.out.texts.at("t.bin");
+  ASSERT_EQ(page.size(), 4800u);
+  int prompt = find_row(page, "kelvo17");
+  int hint = find_row(page, "use /c if some (sound)problems occur !");
+  ASSERT_GE(prompt, 0);
+  // The hint begins with a line feed: it stands on the line below the prompt.
+  EXPECT_EQ(hint, prompt + 1);
+}
+
+TEST_F(Headless, SoundDialogUpToItsLastPrompt) {
+  RunResult r =
+      run({"--headless", "--magazine", issue, "--script", "3 2 5 wait:2 text:t.bin 1 wait:100 esc", "/c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto& page = r.out.texts.at("t.bin");
+  int winner = find_row(page, "and the winner is 3");
+  ASSERT_GE(winner, 0);
+  EXPECT_EQ(row_text(page, winner - 10), "");
+  EXPECT_EQ(row_text(page, winner - 9), "1) Gravis Ultrasound");
+  EXPECT_EQ(row_text(page, winner - 2), "8) No Sound");
+  EXPECT_EQ(row_text(page, winner + 1), "i think it sticks in port 220h");
+  EXPECT_EQ(row_text(page, winner + 2), "responds to irq 5");
+  // The DMA answer comes after the dump: the prompt stands alone.
+  EXPECT_EQ(row_text(page, winner + 3), "and is feeded with dma channel");
+  EXPECT_EQ(find_row(page, "channel 1"), -1);
+}
+
+TEST_F(Headless, SameScriptTwiceGivesIdenticalDumps) {
+  // Dumps on the DOS screen, during the fade to black, on the frame, and
+  // after a key; no --clock, so the headless run's own fixed clock counts too.
+  std::vector<std::string_view> args{"--headless", "--magazine", issue, "--script",
+                                     "wait:3 text:a shot:a wait:90 shot:b wait:200 text:c shot:c down "
+                                     "wait:20 text:d shot:d esc"};
+  RunResult first = run(args);
+  RunResult second = run(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  ASSERT_EQ(first.out.texts.size(), 3u);
+  ASSERT_EQ(first.out.shots.size(), 4u);
+  EXPECT_EQ(first.out.texts, second.out.texts);
+  for (const auto& [name, shot] : first.out.shots) {
+    const platform::Frame& other = second.out.shots.at(name);
+    EXPECT_EQ(shot.width, other.width) << name;
+    EXPECT_EQ(shot.height, other.height) << name;
+    EXPECT_TRUE(shot.pixels == other.pixels) << "shot " << name << " differs";
+  }
+  // The frame is up by then: 80x30 text scanned as 640x480.
+  EXPECT_EQ(first.out.shots.at("c").width, 640);
+  EXPECT_EQ(first.out.shots.at("c").height, 480);
+}
+
+TEST_F(Headless, FrameLimitEndsARunThatDoesNotExit) {
+  RunResult r = run({"--headless", "--magazine", issue, "--max-frames", "30", "--script",
+               "wait:29 text:last wait:5 text:never"});
+  EXPECT_EQ(r.status, kStatusRunAborted);
+  EXPECT_EQ(r.err, "kelvo: no exit after 30 frames\n");
+  EXPECT_EQ(r.out.texts.count("last"), 1u);
+  EXPECT_EQ(r.out.texts.count("never"), 0u);
+}
+
+TEST_F(Headless, FailedArchiveStartUpEndsWithStatusOneAndItsCause) {
+  std::string missing = std::string(KELVO_BINARY_DIR) + "/no-such-issue.exe";
+  RunResult r = run({"--headless", "--magazine", missing});
+  EXPECT_EQ(r.status, kStatusArchiveFailure);
+  ASSERT_TRUE(r.err.starts_with("kelvo: " + missing + ": ")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(r.err.ends_with("\n"));
+}
+
+TEST_F(Headless, BadInputsStopTheRunBeforeItStarts) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string names;
+  };
+  std::string missing_script = "@" + std::string(KELVO_BINARY_DIR) + "/no-such-script.txt";
+  std::string missing_module = std::string(KELVO_BINARY_DIR) + "/no-such-module.kmi";
+  for (const Case& c : {Case{{"--script", "wait:1 esc frob"}, "token 3 'frob'"},
+                        Case{{"--script", missing_script}, "no-such-script.txt"},
+                        Case{{"--module", missing_module}, "no-such-module.kmi"}}) {
+    std::vector<std::string_view> args{"--headless", "--magazine", issue};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args);
+    EXPECT_EQ(r.status, kStatusUsage) << c.names;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.texts.empty() && r.out.shots.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::frontend

@@ -1,0 +1,159 @@
+// The ANSI art reader on small fixtures, and the writer that unpack uses.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tools/kelvo-make/ansi_art.h"
+
+namespace kelvo::make {
+namespace {
+
+AnsiReadResult read(const std::string& text) {
+  return read_ansi(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), "art.ans");
+}
+
+struct ColourCase {
+  const char* sgr;
+  std::uint8_t attribute;  // stored form
+};
+
+TEST(AnsiReader, MapsSgrColoursToPcAttributes) {
+  const std::vector<ColourCase> cases = {
+      {"", 0x07},                    // default: light grey on black
+      {"\x1b[31m", 0x04},            // ANSI red is PC colour 4
+      {"\x1b[34m", 0x01},            // ANSI blue is PC colour 1
+      {"\x1b[33;44m", 0x16},         // brown on blue
+      {"\x1b[1;33;44m", 0x1E},       // bold: yellow on blue
+      {"\x1b[1;37m\x1b[0m", 0x07},   // reset
+      {"\x1b[1;32m\x1b[22m", 0x02},  // bold off
+      {"\x1b[36;41m\x1b[39m", 0x47}, // default ink, red paper kept
+      {"\x1b[36;41m\x1b[49m", 0x03}, // default paper
+      {"\x1b[35;42;7m", 0x52},       // reverse: green on magenta
+      {"\x1b[5;37;40m", 0x87},       // blink: bit 7
+      {"\x1b[1;5;36;45m", 0xDB},     // bright background and bright ink
+      {"\x1b[5m\x1b[25m", 0x07},     // blink off
+      {"\x1b[m", 0x07},              // no parameter resets
+  };
+  for (const ColourCase& c : cases) {
+    const AnsiReadResult r = read(std::string(c.sgr) + "X");
+    ASSERT_EQ(r.pages.size(), 1u) << c.sgr;
+    EXPECT_EQ(r.pages[0].ch(0, 0), 'X') << c.sgr;
+    EXPECT_EQ(r.pages[0].attr(0, 0), c.attribute) << c.sgr;
+  }
+}
+
+struct MoveCase {
+  const char* name;
+  const char* text;  // ends by writing 'X'
+  int row, col;
+};
+
+TEST(AnsiReader, FollowsCursorMovesAndLineEnds) {
+  const std::vector<MoveCase> cases = {
+      {"CUP row;col", "\x1b[5;10HX", 4, 9},
+      {"CUP with f", "\x1b[3;3fX", 2, 2},
+      {"CUP home", "abc\x1b[HX", 0, 0},
+      {"CUP column beyond 80 clamps", "\x1b[2;200HX", 1, 79},
+      {"CUF", "\x1b[7CX", 0, 7},
+      {"CUF clamps at column 79", "\x1b[99CX", 0, 79},
+      {"CUB", "abcdef\x1b[2DX", 0, 4},
+      {"CUB clamps at column 0", "ab\x1b[9DX", 0, 0},
+      {"CUD", "\x1b[3BX", 3, 0},
+      {"CUU", "\x1b[6;6H\x1b[2AX", 3, 5},
+      {"CUU clamps at row 0", "\x1b[9AX", 0, 0},
+      {"save and restore", "\x1b[4;4H\x1b[s\x1b[10;10Habc\x1b[uX", 3, 3},
+      {"CR LF", "ab\r\ncd\r\nX", 2, 0},
+      {"LF alone starts the line at column 0", "abc\nX", 1, 0},
+      {"CR alone", "abc\rX", 0, 0},
+      {"TAB", "a\tX", 0, 8},
+      {"clear screen homes", "\x1b[5;5Hq\x1b[2JX", 0, 0},
+      {"unknown sequences are skipped", "\x1b[?7h\x1b[=3hX", 0, 0},
+  };
+  for (const MoveCase& c : cases) {
+    const AnsiReadResult r = read(c.text);
+    ASSERT_FALSE(r.pages.empty()) << c.name;
+    EXPECT_EQ(r.pages[0].ch(c.row, c.col), 'X') << c.name;
+  }
+}
+
+TEST(AnsiReader, WrapsAtColumn80) {
+  std::string line(80, '=');
+  const AnsiReadResult r = read(line + "X");
+  EXPECT_EQ(r.pages[0].ch(0, 79), '=');
+  EXPECT_EQ(r.pages[0].ch(1, 0), 'X');
+  // A full line followed by CR LF leaves an empty row, as on the DOS screen.
+  const AnsiReadResult crlf = read(line + "\r\nX");
+  EXPECT_EQ(crlf.pages[0].ch(1, 0), ' ');
+  EXPECT_EQ(crlf.pages[0].ch(2, 0), 'X');
+}
+
+TEST(AnsiReader, IgnoresSauceAndEverythingBehindCtrlZ) {
+  std::string art = "\x1b[1;31mHi";
+  std::string sauce = "SAUCE00" + std::string(121, 'Q');
+  sauce[104] = 0;  // no comment block
+  const AnsiReadResult r = read(art + "\x1a" + "junk\x1b[5;5HZ" + sauce);
+  EXPECT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(r.pages[0].ch(0, 0), 'H');
+  EXPECT_EQ(r.pages[0].attr(0, 1), 0x0C);
+  EXPECT_EQ(r.pages[0].ch(4, 4), ' ');
+  // Without the ^Z, the SAUCE record and its comment block still go.
+  std::string comment = "COMNT" + std::string(64, 'C');
+  std::string sauce1 = sauce;
+  sauce1[104] = 1;
+  const std::string text = art + comment + sauce1;
+  const auto stripped = strip_sauce(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  EXPECT_EQ(std::string(stripped.begin(), stripped.end()), art);
+}
+
+TEST(AnsiReader, ErasesToTheEndOfTheLineInTheCurrentColour) {
+  const AnsiReadResult r = read("abc\x1b[44m\x1b[1D\x1b[K");
+  EXPECT_EQ(r.pages[0].ch(0, 1), 'b');
+  EXPECT_EQ(r.pages[0].ch(0, 2), ' ');
+  EXPECT_EQ(r.pages[0].attr(0, 2), 0x17);
+  EXPECT_EQ(r.pages[0].attr(0, 79), 0x17);
+}
+
+TEST(AnsiReader, StartsAPageEvery25Rows) {
+  const AnsiReadResult r = read("\x1b[26;1HX\r\n");
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[1].ch(0, 0), 'X');
+  // A trailing line end writes nothing and makes no page.
+  std::string rows;
+  for (int i = 0; i < 25; ++i) rows += "row\r\n";
+  EXPECT_EQ(read(rows).pages.size(), 1u);
+  EXPECT_THROW(read("\x1b[400;1HX"), MakeError);
+}
+
+TEST(AnsiReader, CountsBit7CellsWithTheFirstPosition) {
+  const AnsiReadResult r = read("ok\r\n  \x1b[5;31mAB\x1b[0mC");
+  EXPECT_EQ(r.bit7_cells, 2);
+  EXPECT_EQ(r.first_bit7.str(), "art.ans:2:10");
+  EXPECT_EQ(read("\x1b[1;31mplain").bit7_cells, 0);
+}
+
+TEST(AnsiReader, ReportsASequenceCutShort) {
+  try {
+    read("ab\x1b[1;3");
+    FAIL() << "no error";
+  } catch (const MakeError& e) {
+    EXPECT_STREQ(e.what(), "art.ans:1:3: escape sequence cut short by the end of the file");
+  }
+}
+
+TEST(AnsiWriter, WritesPagesTheReaderReadsBack) {
+  std::mt19937 rng(80);
+  ScreenPage page;
+  for (auto& b : page.cells) b = static_cast<std::uint8_t>(rng());
+  for (int r = 0; r < kPageRows; ++r)
+    for (int c = 0; c < kPageColumns; ++c) {
+      const std::uint8_t ch = page.ch(r, c);
+      if (ch == '\t' || ch == '\n' || ch == '\r' || ch == 0x1A || ch == 0x1B) page.ch(r, c) = '.';
+    }
+  const Bytes art = write_ansi(page, "Random page");
+  const AnsiReadResult back = read_ansi(art, "back.ans");
+  ASSERT_EQ(back.pages.size(), 1u);
+  EXPECT_EQ(back.pages[0], page);
+}
+
+}  // namespace
+}  // namespace kelvo::make

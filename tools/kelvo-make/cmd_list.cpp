@@ -1,0 +1,96 @@
+// kelvo-make list: what an issue holds, and what in it is damaged.
+#include <cstdio>
+#include <iostream>
+
+#include "tools/kelvo-make/command_args.h"
+#include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/cp437.h"
+#include "tools/kelvo-make/host_files.h"
+#include "tools/kelvo-make/issue_reader.h"
+
+namespace kelvo::make {
+namespace {
+
+constexpr const char* kListHelp = R"(usage: kelvo-make list FILE [--key HEX]
+
+Shows an issue's directory: each article's number, title, 8.3 name and page
+count, each page's packed size and picture, each picture's kind and size,
+and anything the reader would stumble over. Exits with 1 when the issue is
+damaged. --key is needed only to check pages scrambled with another key.
+)";
+
+std::string hex(std::uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+}  // namespace
+
+int cmd_list(const Args& args) {
+  std::string path;
+  std::uint16_t key = default_archive_key();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kListHelp;
+      return 0;
+    } else if (a == "--key" && i + 1 < args.size()) {
+      const auto parsed = parse_key(args[++i]);
+      if (!parsed) {
+        std::cerr << "kelvo-make list: --key takes four hex digits, not '" << args[i] << "'\n";
+        return 2;
+      }
+      key = *parsed;
+    } else if (!a.empty() && a[0] != '-' && path.empty()) {
+      path = a;
+    } else {
+      std::cerr << "kelvo-make list: unexpected argument '" << a << "'\n" << kListHelp;
+      return 2;
+    }
+  }
+  if (path.empty()) {
+    std::cerr << kListHelp;
+    return 2;
+  }
+  try {
+    const Bytes file = read_host_file(path);
+    const ReadIssue issue = read_issue(file, key);
+    std::cout << path << ": " << file.size() << " bytes, archive at " << issue.archive_start
+              << ", directory " << issue.directory_bytes << " bytes, " << issue.articles.size()
+              << " articles, " << issue.pictures.size() << " pictures\n";
+    for (const std::string& p : issue.problems) std::cout << "  problem: " << p << '\n';
+    for (std::size_t e = 0; e < issue.articles.size(); ++e) {
+      const ReadArticle& a = issue.articles[e];
+      std::printf("%3zu  %-40s  %-12s  %2u page(s) at %s\n", e, cp437_to_utf8(a.title).c_str(),
+                  a.file_name.c_str(), a.page_count, hex(a.data_offset).c_str());
+      std::fflush(stdout);
+      for (const std::string& p : a.problems) std::cout << "       problem: " << p << '\n';
+      for (std::size_t k = 0; k < a.pages.size(); ++k) {
+        const ReadPage& page = a.pages[k];
+        std::cout << "       page " << k + 1 << ": " << page.packed_length << " packed bytes";
+        if (page.picture >= 0) {
+          const ReadPicture& pic = issue.pictures[static_cast<std::size_t>(page.picture)];
+          std::cout << ", picture " << page.picture << " at " << hex(pic.offset);
+        }
+        std::cout << '\n';
+        for (const std::string& p : page.problems) std::cout << "         problem: " << p << '\n';
+      }
+    }
+    for (std::size_t k = 0; k < issue.pictures.size(); ++k) {
+      const ReadPicture& pic = issue.pictures[k];
+      std::cout << "picture " << k << " at " << hex(pic.offset) << ": ";
+      if (pic.picture)
+        std::cout << pic.picture->width() << "x" << pic.picture->height() << " in " << pic.picture->colours()
+                  << " colours, " << pic.record_bytes << " bytes\n";
+      else
+        std::cout << "damaged: " << pic.problem << '\n';
+    }
+    return issue.whole() ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace kelvo::make

@@ -1,0 +1,109 @@
+// kelvo-make unpack: an issue back to a manifest, pages and pictures.
+#include <filesystem>
+#include <iostream>
+
+#include "tools/kelvo-make/ansi_art.h"
+#include "tools/kelvo-make/command_args.h"
+#include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/host_files.h"
+#include "tools/kelvo-make/issue_reader.h"
+#include "tools/kelvo-make/manifest.h"
+#include "tools/kelvo-make/unpack.h"
+
+namespace kelvo::make {
+namespace {
+
+constexpr const char* kUnpackHelp = R"(usage: kelvo-make unpack FILE -o DIR [--key HEX]
+
+Writes an issue out as DIR/issue.toml, each page as DIR/aNN-pMM.bin (the
+exact cells) and DIR/aNN-pMM.ans (for ANSI editors and viewers), and each
+picture as DIR/picture-K.pcx. Building DIR/issue.toml again with the same
+key gives the same file, byte for byte. File names come from article and
+page numbers only; the entries' 8.3 names stay data in the manifest.
+A damaged issue is reported (as 'list' does) and nothing is written.
+)";
+
+}  // namespace
+
+std::string unpacked_page_name(std::size_t article, std::size_t page) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "a%02zu-p%02zu.bin", article, page + 1);
+  return buf;
+}
+
+std::string unpacked_picture_name(std::size_t index) { return "picture-" + std::to_string(index) + ".pcx"; }
+
+void unpack_issue(const Issue& issue, const std::filesystem::path& dir, const std::string& origin) {
+  std::filesystem::create_directories(dir);
+  for (std::size_t a = 0; a < issue.articles.size(); ++a) {
+    for (std::size_t p = 0; p < issue.articles[a].pages.size(); ++p) {
+      const ScreenPage& screen = issue.articles[a].pages[p].screen;
+      std::filesystem::path bin = dir / unpacked_page_name(a, p);
+      write_host_file(bin, screen.cells);
+      write_host_file(bin.replace_extension(".ans"), write_ansi(screen, issue.articles[a].title));
+    }
+  }
+  for (std::size_t k = 0; k < issue.pictures.size(); ++k)
+    write_host_file(dir / unpacked_picture_name(k), write_pcx(issue.pictures[k]));
+  const std::string text =
+      manifest_text(issue, "Unpacked from " + origin + " by kelvo-make " KELVO_VERSION, unpacked_page_name,
+                    unpacked_picture_name);
+  write_host_file(dir / "issue.toml", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+int cmd_unpack(const Args& args) {
+  std::string path, out_dir;
+  std::uint16_t key = default_archive_key();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      std::cout << kUnpackHelp;
+      return 0;
+    } else if (a == "-o" && has_value) {
+      out_dir = args[++i];
+    } else if (a == "--key" && has_value) {
+      const auto parsed = parse_key(args[++i]);
+      if (!parsed) {
+        std::cerr << "kelvo-make unpack: --key takes four hex digits, not '" << args[i] << "'\n";
+        return 2;
+      }
+      key = *parsed;
+    } else if (!a.empty() && a[0] != '-' && path.empty()) {
+      path = a;
+    } else {
+      std::cerr << "kelvo-make unpack: unexpected argument '" << a << "'\n" << kUnpackHelp;
+      return 2;
+    }
+  }
+  if (path.empty() || out_dir.empty()) {
+    std::cerr << kUnpackHelp;
+    return 2;
+  }
+  try {
+    const ReadIssue read = read_issue(read_host_file(path), key);
+    if (!read.whole()) {
+      std::cerr << path << ": the issue is damaged; nothing written ('kelvo-make list " << path
+                << "' shows where)\n";
+      for (const std::string& p : read.problems) std::cerr << path << ": " << p << '\n';
+      for (std::size_t e = 0; e < read.articles.size(); ++e) {
+        for (const std::string& p : read.articles[e].problems)
+          std::cerr << path << ": article " << e << ": " << p << '\n';
+        for (std::size_t k = 0; k < read.articles[e].pages.size(); ++k)
+          for (const std::string& p : read.articles[e].pages[k].problems)
+            std::cerr << path << ": article " << e << " page " << k + 1 << ": " << p << '\n';
+      }
+      return 1;
+    }
+    unpack_issue(read.to_issue(), out_dir, std::filesystem::path(path).filename().string());
+    std::cout << out_dir << ": " << read.articles.size() << " articles, " << read.pictures.size()
+              << " pictures unpacked; build with: kelvo-make build "
+              << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << key_text(key) << '\n';
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace kelvo::make

@@ -1,0 +1,42 @@
+// Code page 437, the character set of the reader's ROM font and of the
+// magazine's titles, and its mapping to and from UTF-8. Codes 01h-1Fh and
+// 7Fh map to the PC's symbol glyphs (smileys, arrows, the house), as the
+// screen shows them, so every code has exactly one Unicode form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/kelvo-make/diagnostics.h"
+
+namespace kelvo::make {
+
+// The Unicode code point that code page 437 byte `code` shows.
+char32_t cp437_to_unicode(std::uint8_t code);
+
+// The code page 437 byte that shows `cp`; none when the code point has no
+// CP437 form. U+0000 has none: the archive's strings end at a NUL.
+std::optional<std::uint8_t> unicode_to_cp437(char32_t cp);
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t cp);
+
+// One decoded UTF-8 character: its code point and how many bytes it took;
+// length 0 marks a malformed sequence.
+struct Utf8Char {
+  char32_t cp = 0;
+  int length = 0;
+};
+Utf8Char decode_utf8(std::string_view s, std::size_t at);
+
+// Converts UTF-8 text to code page 437. `where` is the position of the
+// text's first character; errors name the line and column of the offending
+// character (columns counted in characters, lines advanced by '\n').
+std::string utf8_to_cp437(std::string_view text, const SourcePos& where);
+
+// Converts code page 437 bytes to UTF-8.
+std::string cp437_to_utf8(std::string_view bytes);
+
+}  // namespace kelvo::make

@@ -1,0 +1,181 @@
+#include "tools/kelvo-make/issue_reader.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <map>
+
+#include "tools/kelvo-make/dos_stub.h"
+#include "tools/kelvo-make/page_coding.h"
+
+namespace kelvo::make {
+namespace {
+
+std::string hex(std::uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llXh", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::string field_string(std::span<const std::uint8_t> bytes) {
+  std::string s;
+  for (std::uint8_t b : bytes) {
+    if (b == 0) break;
+    s += static_cast<char>(b);
+  }
+  return s;
+}
+
+void read_page(std::span<const std::uint8_t> archive, std::uint32_t at, std::uint16_t key,
+               ReadPage& page) {
+  page.record_offset = at;
+  if (!span_fits(at, 6, archive.size())) {
+    page.problems.push_back("page record at " + hex(at) + " lies beyond the end of the archive");
+    return;
+  }
+  page.packed_length = get16(archive, at);
+  page.picture_offset = get32(archive, at + 2);
+  if (page.packed_length > kMaxPackedLength)
+    page.problems.push_back("packed length " + std::to_string(page.packed_length) +
+                            " exceeds the reader's 8192 bytes");
+  if (!span_fits(std::uint64_t{at} + 6, page.packed_length, archive.size())) {
+    page.problems.push_back("packed page at " + hex(at + 6) + " (" + std::to_string(page.packed_length) +
+                            " bytes) runs past the end of the archive");
+    return;
+  }
+  std::string error;
+  const auto planes = unpack_rle(archive.subspan(at + 6, page.packed_length), kMaxPackedLength, error);
+  if (!planes) {
+    page.problems.push_back(error);
+    return;
+  }
+  if (planes->size() < kPlaneBytes) {
+    page.problems.push_back("the packed page unpacks to " + std::to_string(planes->size()) +
+                            " bytes, not 4000");
+    return;
+  }
+  if (planes->size() > kPlaneBytes)
+    page.problems.push_back("the packed page unpacks to more than 4000 bytes; the reader ignores the rest");
+  page.screen = page_from_planes(*planes, key);
+}
+
+}  // namespace
+
+bool ReadIssue::whole() const {
+  if (!problems.empty()) return false;
+  for (const ReadArticle& a : articles) {
+    if (!a.problems.empty()) return false;
+    for (const ReadPage& p : a.pages)
+      if (!p.problems.empty() || !p.screen) return false;
+  }
+  for (const ReadPicture& p : pictures)
+    if (!p.picture) return false;
+  return true;
+}
+
+Issue ReadIssue::to_issue() const {
+  Issue issue;
+  for (const ReadPicture& p : pictures) issue.pictures.push_back(*p.picture);
+  for (const ReadArticle& a : articles) {
+    IssueArticle article{a.title, a.file_name, {}};
+    for (const ReadPage& p : a.pages) article.pages.push_back({*p.screen, p.picture});
+    issue.articles.push_back(std::move(article));
+  }
+  return issue;
+}
+
+ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
+  ReadIssue issue;
+  std::uint32_t image_length = 0;
+  if (!mz_image_length(file, image_length)) {
+    issue.problems.push_back("not a DOS program: the MZ header is missing or gives no pages");
+    return issue;
+  }
+  issue.archive_start = image_length;
+  if (image_length >= file.size()) {
+    issue.problems.push_back("nothing is appended behind the " + std::to_string(image_length) +
+                             "-byte DOS program: no archive");
+    return issue;
+  }
+  const std::span<const std::uint8_t> archive = file.subspan(image_length);
+  if (archive.size() < 2) {
+    issue.problems.push_back("the archive is cut short before its directory length");
+    return issue;
+  }
+  issue.directory_bytes = get16(archive, 0);
+  if (issue.directory_bytes < kEntryBytes || issue.directory_bytes > kMaxDirectoryBytes) {
+    issue.problems.push_back("directory length " + std::to_string(issue.directory_bytes) +
+                             ": the reader accepts 64 to 6399 bytes");
+    return issue;
+  }
+  if (!span_fits(2, issue.directory_bytes, archive.size())) {
+    issue.problems.push_back("the directory (" + std::to_string(issue.directory_bytes) +
+                             " bytes) is cut short by the end of the file");
+    return issue;
+  }
+  if (issue.directory_bytes % kEntryBytes != 0)
+    issue.problems.push_back("directory length " + std::to_string(issue.directory_bytes) +
+                             " is no whole number of entries; the reader ignores the bytes behind the last entry");
+
+  std::map<std::uint32_t, int> picture_index;
+  const std::size_t entries = issue.directory_bytes / kEntryBytes;
+  for (std::size_t e = 0; e < entries; ++e) {
+    const auto entry = archive.subspan(2 + e * kEntryBytes, kEntryBytes);
+    ReadArticle article;
+    article.title = field_string(entry.first(41));
+    article.file_name = field_string(entry.subspan(41, 13));
+    article.data_offset = get32(entry, 54);
+    article.page_count = get16(entry, 62);
+    if (article.title.size() > kTitleMax)
+      article.problems.push_back("the title field has no NUL behind 40 characters");
+    if (article.page_count > static_cast<unsigned>(15))
+      article.problems.push_back(std::to_string(article.page_count) +
+                                 " pages; the reader shows an article's first 15");
+    std::uint64_t at = article.data_offset;
+    const unsigned shown = std::min(article.page_count, 15u);
+    for (unsigned p = 0; p < shown; ++p) {
+      ReadPage page;
+      if (at > 0xFFFFFFFFu) {
+        page.problems.push_back("page record lies beyond 4 GB");
+        article.pages.push_back(std::move(page));
+        break;
+      }
+      read_page(archive, static_cast<std::uint32_t>(at), key, page);
+      const bool framed = span_fits(at, 6, archive.size());
+      if (page.picture_offset != 0 && framed) {
+        auto found = picture_index.find(page.picture_offset);
+        if (found == picture_index.end()) {
+          ReadPicture picture;
+          picture.offset = page.picture_offset;
+          if (picture.offset >= archive.size()) {
+            picture.problem = "picture record at " + hex(picture.offset) + " lies beyond the end of the archive";
+          } else {
+            // Unscramble a copy of everything from the record on; the record's
+            // length is known only once its image has been decoded.
+            constexpr std::size_t kLongestRecord = 128 + 2 * 153600 + 769;
+            const std::size_t length = std::min<std::size_t>(archive.size() - picture.offset, kLongestRecord);
+            Bytes record(archive.begin() + picture.offset, archive.begin() + picture.offset + length);
+            scramble_record(record, key);
+            bool ok = false;
+            std::string error;
+            Picture decoded = read_picture_record(record, picture.record_bytes, error, ok);
+            if (ok) picture.picture = std::move(decoded);
+            else picture.problem = error + " (record at " + hex(picture.offset) + ")";
+          }
+          found = picture_index.emplace(page.picture_offset, static_cast<int>(issue.pictures.size())).first;
+          issue.pictures.push_back(std::move(picture));
+        }
+        page.picture = found->second;
+        if (!issue.pictures[found->second].picture)
+          page.problems.push_back(issue.pictures[found->second].problem);
+      }
+      const bool stop = !framed;
+      at += 6 + std::uint64_t{page.packed_length};
+      article.pages.push_back(std::move(page));
+      if (stop) break;
+    }
+    issue.articles.push_back(std::move(article));
+  }
+  return issue;
+}
+
+}  // namespace kelvo::make

@@ -1,0 +1,57 @@
+// Reading an issue file back (list, unpack). Every field is bounds-checked:
+// a damaged or hostile file gives messages, never a crash or a read outside
+// the file's bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/kelvo-make/issue.h"
+
+namespace kelvo::make {
+
+struct ReadPage {
+  std::uint32_t record_offset = 0;  // relative to the archive start
+  std::uint32_t packed_length = 0;
+  std::uint32_t picture_offset = 0;  // 0: none
+  std::optional<ScreenPage> screen;  // absent when the page is damaged
+  int picture = -1;                  // index into ReadIssue::pictures
+  std::vector<std::string> problems;
+};
+
+struct ReadPicture {
+  std::uint32_t offset = 0;
+  std::size_t record_bytes = 0;
+  std::optional<Picture> picture;  // absent when the record is damaged
+  std::string problem;
+};
+
+struct ReadArticle {
+  std::string title;      // code page 437
+  std::string file_name;  // as stored, up to its NUL
+  std::uint32_t data_offset = 0;
+  unsigned page_count = 0;  // as stored
+  std::vector<ReadPage> pages;
+  std::vector<std::string> problems;
+};
+
+struct ReadIssue {
+  std::uint32_t archive_start = 0;
+  unsigned directory_bytes = 0;
+  std::vector<ReadArticle> articles;
+  std::vector<ReadPicture> pictures;  // in order of first use
+  std::vector<std::string> problems;  // the file as a whole
+
+  // True when nothing anywhere is damaged.
+  bool whole() const;
+  // The issue for building again; only for a whole issue.
+  Issue to_issue() const;
+};
+
+// Reads an issue file's bytes. Problems are collected, not thrown.
+ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key);
+
+}  // namespace kelvo::make
