@@ -2,8 +2,8 @@
 // of the same size (640x480, 4 bytes a pixel). The ratio benchmark measures
 // both in one loop, so they see the same machine load; the goal is at most 3.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -66,30 +66,36 @@ void BM_Copy640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_Copy640x480);
 
-// Both in one loop; counters: ns per frame for each, and their ratio.
+// This thread's processor time in ns: on a shared, loaded machine wall time
+// also counts the other processes' turns.
+std::int64_t thread_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Both in one loop; counters: processor ns per frame for each, and their ratio.
 void BM_ScanoutToCopyRatio(benchmark::State& state) {
   TextScreen screen;
   Frame frame;
   std::vector<std::uint32_t> from(640 * 480, 0xFF123456u), to(640 * 480);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration scan{}, copy{};
-  std::int64_t n = 0;
+  std::int64_t scan = 0, copy = 0, n = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const std::int64_t t0 = thread_cpu_ns();
     screen.vga.render(frame);
     benchmark::DoNotOptimize(frame.pixels.data());
     benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
+    const std::int64_t t1 = thread_cpu_ns();
     std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
-    const auto t2 = Clock::now();
+    const std::int64_t t2 = thread_cpu_ns();
     scan += t1 - t0;
     copy += t2 - t1;
     ++n;
   }
-  const double scan_ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(scan).count()) / double(n);
-  const double copy_ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(copy).count()) / double(n);
+  const double scan_ns = double(scan) / double(n);
+  const double copy_ns = double(copy) / double(n);
   state.counters["scanout_ns"] = scan_ns;
   state.counters["copy_ns"] = copy_ns;
   state.counters["ratio"] = scan_ns / copy_ns;

@@ -60,8 +60,8 @@ void Content::show_window(std::size_t w) {
 void Content::draw_title_bar() {
   TextScreen s = screen();
   const archive::ArticleEntry e = entry(reader.loaded_entry);
-  int column = 1;
-  s.put(kTitleRow, column++, kBlank, kBarAttribute);
+  s.put(kTitleRow, kTitleColumn - 1, kBlank, kBarAttribute);
+  int column = kTitleColumn;
   for (const std::uint8_t c : e.title_text()) s.put(kTitleRow, column++, c, kBarAttribute);
   s.put(kTitleRow, column++, kBlank, kBarAttribute);
   s.restore_from_frame(kTitleRow, column, kTitleFieldEnd);

@@ -1,25 +1,12 @@
 // The large-digit clock in the bottom bar, from the CMOS real-time clock.
 #include <array>
 
+#include "display/clock_digits.h"
 #include "display/display.h"
 #include "shell/program.h"
 
 namespace kelvo {
 namespace {
-
-// Four codes per digit: top-left, top-right, bottom-left, bottom-right.
-constexpr std::array<std::array<std::uint8_t, 4>, 10> kClockDigits = {{
-    {0x96, 0x95, 0x97, 0x98},  // 0
-    {0x20, 0x8A, 0x20, 0x8B},  // 1
-    {0x8C, 0x87, 0x88, 0x8D},  // 2
-    {0x8C, 0x87, 0x8E, 0x89},  // 3
-    {0x8F, 0x90, 0x91, 0x92},  // 4
-    {0x86, 0x93, 0x8E, 0x89},  // 5
-    {0x86, 0x93, 0x88, 0x89},  // 6
-    {0x94, 0x95, 0x20, 0x8B},  // 7
-    {0x86, 0x87, 0x88, 0x89},  // 8
-    {0x86, 0x87, 0x8E, 0x89},  // 9
-}};
 
 constexpr std::uint8_t kCmosSeconds = 0x00;
 constexpr std::uint8_t kCmosMinutes = 0x02;

@@ -55,6 +55,18 @@ class Display {
   void fade_palette16(std::span<const std::uint8_t, kPalette16Bytes> target);
   void fade_palette256(std::span<const std::uint8_t, kPalette256Bytes> target);
 
+  // --- picture viewer -------------------------------------------------------------
+  // The Space key: the current page's picture, if it has one.
+  void show_picture();
+  // Text out, picture in, a key, picture out, text screen back as it was.
+  void view_picture(std::uint32_t offset);
+  // The record at archive_base + offset decoded into display memory in its
+  // mode under a black DAC, the fade target in the ReadBuffer's first 768
+  // bytes. False, with the video untouched, for a record it cannot show.
+  bool load_picture(std::uint32_t offset);
+  void refill_picture_window();
+  void decode_picture_span(std::uint16_t destination, std::uint16_t count);
+
   // --- clock --------------------------------------------------------------------
   // Redraws the large-digit clock from the CMOS clock when its seconds have
   // changed, or always when `forced` is 1.
@@ -78,6 +90,15 @@ class Display {
   std::uint8_t saved_gc_misc_ = 0;
   std::uint8_t saved_gc_mode_ = 0;
   std::uint8_t saved_seq_memory_mode_ = 0;
+
+  // The picture decoder's place in the 4096-byte window at the ReadBuffer's start.
+  struct PictureWindow {
+    std::uint16_t read_position = 0;  // 0..4095; a refill moves it down by 2048
+    std::uint16_t run_left = 0;       // 0..63, kept between spans
+    std::uint8_t run_value = 0;
+  };
+  PictureWindow window_;
+  std::array<std::uint8_t, kPalette16Bytes> picture_palette16_{};
 
   FadeState<kPalette16Bytes> fade16_;
   FadeState<kPalette256Bytes> fade256_;

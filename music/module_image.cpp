@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
-#if __has_include("data/module_image.h")
 #include "data/module_image.h"
-#define KELVO_HAS_BUILTIN_MODULE 1
-#endif
 
 namespace kelvo {
 
 namespace mh = module_header;
 
-std::span<const std::uint8_t> builtin_module_bytes() {
-#ifdef KELVO_HAS_BUILTIN_MODULE
-  return data::builtin_module_image();
-#else
-  return {};  // the song is generated at build time; a tree without it plays silence
-#endif
-}
+std::span<const std::uint8_t> builtin_module_bytes() { return data::builtin_module_image(); }
 
 std::uint32_t place_module(platform::Machine& m, std::uint16_t segment, std::span<const std::uint8_t> image,
                            std::uint32_t max_bytes) {

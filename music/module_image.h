@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kInstrumentSample = 0x2E;
 inline constexpr std::uint32_t kPositionBytes = 66;
 }  // namespace module_header
 
-// The built-in song, or the host's replacement when one is given.
+// The built-in song (generated at build time into data/).
 std::span<const std::uint8_t> builtin_module_bytes();
 
 // Copies `image` to segment:0000, as loading the program does. An image

@@ -13,6 +13,7 @@ FarPtr normalised(std::uint32_t linear) { return FarPtr{std::uint16_t(linear & 0
 
 Dos::Dos(Machine& machine, const PcOptions& options) : m_(machine), files_(options.host_dir) {
   write_psp(options.command_tail);
+  write_environment(options.environment);
   m_.set_vector(0x21, m_.install_native(layout::kDosSegment, "dos int 21h", [this](Regs& r) { int21(r); }));
   // int 20h ends the program; the default Ctrl+C handler (int 23h) does too.
   m_.set_vector(0x20, m_.install_native(layout::kDosSegment, "dos int 20h", [this](Regs&) {
@@ -42,6 +43,28 @@ void Dos::write_psp(std::string_view command_tail) {
   m_.write8(psp.plus(0x80), std::uint8_t(len));
   for (std::size_t i = 0; i < len; ++i) m_.write8(psp.plus(std::uint16_t(0x81 + i)), std::uint8_t(command_tail[i]));
   m_.write8(psp.plus(std::uint16_t(0x81 + len)), 0x0D);
+}
+
+void Dos::write_environment(const std::vector<std::string>& extra) {
+  constexpr std::size_t kBytes = 512;
+  std::vector<std::string> strings{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS", "PROMPT=$P$G"};
+  strings.insert(strings.end(), extra.begin(), extra.end());
+  const std::string program = "C:\\KELVO\\KELVO17.EXE";
+  std::vector<std::uint8_t> block;
+  for (const auto& s : strings) {
+    // What does not fit is left out whole, so the block stays well formed.
+    if (block.size() + s.size() + 1 + 1 + 2 + program.size() + 1 > kBytes) break;
+    block.insert(block.end(), s.begin(), s.end());
+    block.push_back(0);
+  }
+  block.push_back(0);  // the empty string that ends the variables
+  block.push_back(1);  // one more string follows: the program's path
+  block.push_back(0);
+  block.insert(block.end(), program.begin(), program.end());
+  block.push_back(0);
+  m_.fill(FarPtr{0, layout::kEnvironmentSegment}, kBytes, 0);
+  m_.write_block(FarPtr{0, layout::kEnvironmentSegment}, block);
+  m_.write16(FarPtr{0x2C, layout::kPspSegment}, layout::kEnvironmentSegment);
 }
 
 void Dos::fail(Regs& r, std::uint16_t code) {
@@ -146,15 +169,15 @@ void Dos::open_file(Regs& r) {
 void Dos::read_file(Regs& r) {
   const std::uint32_t start = FarPtr{r.dx, r.ds}.linear();
   const std::uint32_t count = r.cx;
-  // The buffer must lie inside the address space; a real DOS would write
-  // past 1 MB into whatever wraps there.
-  if (start >= Memory::kSize || count > Memory::kSize - start) return fail(r, dos_error::kAccessDenied);
   if (count == 0) {  // still a check of the handle
     const DosResult res = files_.read(r.bx, {});
     if (!res.ok) return fail(r, std::uint16_t(res.value));
     r.ax = 0;
     return;
   }
+  // The buffer must lie inside the address space; a real DOS would write
+  // past 1 MB into whatever wraps there.
+  if (start >= Memory::kSize || count > Memory::kSize - start) return fail(r, dos_error::kAccessDenied);
   std::array<std::uint8_t, 1024> chunk{};
   std::uint32_t done = 0;
   while (done < count) {

@@ -15,6 +15,8 @@
 //   42h  move BX's position by CX:DX from AL = 0 start, 1 position, 2 end;
 //        DX:AX the new position.
 //   4Ch  end the program with return code AL (ProgramExit).
+// The environment block (PSP:2Ch) holds COMSPEC, PATH, PROMPT and the
+// options' variables, then the program's own path, as DOS 3+ leaves it.
 // Failures set carry with the DOS error code in AX; other functions fail
 // with 1 (invalid function). A read charges Costs::file_read_per_kib for
 // each KiB it moves, KiB by KiB, so interrupts are served during a long one.
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/machine.h"
@@ -48,6 +51,7 @@ class Dos {
 
  private:
   void write_psp(std::string_view command_tail);
+  void write_environment(const std::vector<std::string>& extra);
   void teletype(std::uint8_t ch);
   void read_key_with_echo(Regs& r);
   void print_string(Regs& r);

@@ -45,7 +45,7 @@ class KeyboardBios {
   void irq_handler();
   void int16(Regs& r);
 
-  // Buffer words waiting, oldest first position; for tests.
+  // Keys waiting in the buffer, and the shift flags byte; for tests.
   int buffered_keys();
   std::uint8_t shift_flags();
 

@@ -7,12 +7,15 @@ namespace kelvo::platform {
 
 std::vector<std::uint8_t> make_bytes(Key key) {
   if (key == Key::Pause) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+  // Print Screen comes wrapped in a fake left Shift, as the keyboard sends it.
+  if (key == Key::PrintScreen) return {0xE0, 0x2A, 0xE0, 0x37};
   if (is_grey(key)) return {0xE0, make_code(key)};
   return {make_code(key)};
 }
 
 std::vector<std::uint8_t> break_bytes(Key key) {
   if (key == Key::Pause) return {};
+  if (key == Key::PrintScreen) return {0xE0, 0xB7, 0xE0, 0xAA};
   const std::uint8_t code = std::uint8_t(make_code(key) | 0x80);
   if (is_grey(key)) return {0xE0, code};
   return {code};

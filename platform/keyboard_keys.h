@@ -3,8 +3,9 @@
 //
 // A Key's value is its make code in the low byte; bit 8 marks a grey key,
 // which the keyboard sends behind an E0h prefix (make and break alike). Pause
-// is the one key with a sequence of its own: E1h 1Dh 45h E1h 9Dh C5h on
-// press, nothing on release, no typematic repeat.
+// has a sequence of its own: E1h 1Dh 45h E1h 9Dh C5h on press, nothing on
+// release, no typematic repeat. Print Screen sends E0h 2Ah E0h 37h and
+// E0h B7h E0h AAh: the grey key inside a fake Shift.
 #pragma once
 
 #include <cstdint>

@@ -45,6 +45,7 @@ struct Costs {
 // Where fixed things live in the address space.
 namespace layout {
 inline constexpr std::uint16_t kDosSegment = 0x0070;    // DOS's own entry points
+inline constexpr std::uint16_t kEnvironmentSegment = 0x0FD0;  // DOS environment block, 512 bytes
 inline constexpr std::uint16_t kPspSegment = 0x0FF0;    // the program segment prefix
 inline constexpr std::uint16_t kCodeSegment = 0x1000;   // the program's handlers
 inline constexpr std::uint16_t kDataSegment = 0x1800;   // the program's static data

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/sound/sound_hardware.h"
@@ -17,6 +18,7 @@ struct PcOptions {
   std::string host_dir = ".";                     // DOS's current directory on the host
   std::string command_line = "kelvo17";           // what the DOS prompt shows was typed
   std::string command_tail;                       // the program's arguments, as DOS passes them
+  std::vector<std::string> environment;           // "NAME=value" set beside COMSPEC, PATH and PROMPT (ULTRASND=...)
   SoundOptions sound;                             // which card sits in the machine
 };
 

@@ -1,8 +1,16 @@
 // 8259A programmable interrupt controller, master only (IRQ 0 to 7).
 //
-//   20h write: OCW2. 20h = non-specific end of interrupt: clears the highest
-//              priority in-service bit. Other commands (ICW1/OCW3) are taken
-//              and ignored; the BIOS set-up is already done.
+//   20h write: OCW2 when bits 4-3 are 00: 20h non-specific end of interrupt
+//              (clears the highest priority in-service bit), 60h + n the
+//              specific end of interrupt for line n; other OCW2 commands
+//              (rotation) are ignored. OCW3 when bits 4-3 are 01: bits 1-0
+//              = 10b selects the request register, 11b the in-service
+//              register for reads of 20h. ICW1 when bit 4 is set: starts an
+//              initialisation sequence; the ICW2 (vector base), ICW3 and ICW4
+//              writes to 21h that follow are taken and the vector base stays
+//              08h, as the BIOS set it.
+//   20h read:  the request or the in-service register, as OCW3 selected
+//              (request register after boot).
 //   21h read/write: interrupt mask register, bit n masks IRQ n.
 //
 // A line's request is latched on its rising edge (raise). It is delivered when
@@ -25,7 +33,7 @@ class Pic : public PortDevice {
   std::uint8_t port_in(std::uint16_t port) override;
   void port_out(std::uint16_t port, std::uint8_t value) override;
 
-  void raise(int line);                  // program thread
+  void raise(int line);                  // program thread; lines 0 to 7
   void raise_from_host_thread(int line); // any thread; collected at the next check point
 
   // The line to deliver now, if any; marks it in service.
@@ -39,6 +47,8 @@ class Pic : public PortDevice {
  private:
   void collect_async();
   std::uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
+  bool read_isr_ = false;
+  int init_words_left_ = 0;  // ICW2 to ICW4 still expected on 21h
   std::atomic<std::uint8_t> async_irr_{0};
 };
 

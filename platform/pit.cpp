@@ -36,7 +36,9 @@ void Pit::run_until(Picos now) {
   if (!counting_ || now < next_tick_) return;
   // The last tick k with tick_time(k) <= now: k * divisor * 10^12 <= elapsed * 1193182.
   const u128 reached = u128(now - start_) * kPitInputHz / (u128(divisor_) * kPicosPerSecond);
-  const std::uint64_t k = std::uint64_t(reached);
+  std::uint64_t k = std::uint64_t(reached);
+  if (!periodic() && ticks_since_start_ > 0) return;
+  if (!periodic() && k > 1) k = 1;  // the one-shot modes raise OUT once, at the terminal count
   if (k > ticks_since_start_) {
     ticks_total_ += k - ticks_since_start_;
     ticks_since_start_ = k;
@@ -44,7 +46,7 @@ void Pit::run_until(Picos now) {
     // as they do on the 8259.
     m_.raise_irq(0);
   }
-  next_tick_ = tick_time(ticks_since_start_ + 1);
+  next_tick_ = periodic() ? tick_time(ticks_since_start_ + 1) : kNever;
 }
 
 std::uint16_t Pit::current_count(Picos now) const {

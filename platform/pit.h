@@ -11,7 +11,9 @@
 //   40h read:  the count as latched or running, by the access mode.
 //
 // Ticks: the output's rising edges, every divisor periods of the 1193182 Hz
-// input clock. Tick k after a (re)start at time t0 falls at
+// input clock in the periodic modes 2 and 3; once, at the terminal count,
+// in the one-shot modes 0, 1, 4 and 5 (gate and trigger are not modelled: the
+// count starts when written). Tick k after a (re)start at time t0 falls at
 // t0 + ceil(k * divisor * 10^12 / 1193182) ps, computed in 128 bits so that
 // a virtual run is exact and the same on every host. Each tick raises IRQ 0.
 //
@@ -53,6 +55,7 @@ class Pit : public PortDevice, public TimedDevice {
  private:
   enum class Access : std::uint8_t { Latch = 0, Low = 1, High = 2, LowHigh = 3 };
 
+  bool periodic() const { return mode_ == 2 || mode_ == 3; }
   void bios_timer_handler();
   void restart(Picos now);
   Picos tick_time(std::uint64_t k) const;

@@ -5,3 +5,7 @@ if(KELVO_TESTS)
     kelvo_add_test(platform_tests ${platform_test_sources} LIBS kelvo_platform)
   endif()
 endif()
+
+if(KELVO_BENCH)
+  kelvo_add_bench(machine_bench ${CMAKE_SOURCE_DIR}/bench/machine_bench.cpp)
+endif()

@@ -6,7 +6,8 @@ add_library(kelvo_modimage STATIC
   ${CMAKE_SOURCE_DIR}/tools/modimage/song.cpp
   ${CMAKE_SOURCE_DIR}/tools/modimage/module_image_writer.cpp
   ${CMAKE_SOURCE_DIR}/tools/modimage/protracker.cpp
-  ${CMAKE_SOURCE_DIR}/tools/modimage/module_image_reader.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/modimage/module_image_reader.cpp
+  ${CMAKE_SOURCE_DIR}/tools/modimage/pcm_levels.cpp)
 target_include_directories(kelvo_modimage PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(kelvo_songc_lib STATIC
@@ -31,13 +32,35 @@ target_sources(kelvo_program PRIVATE ${KELVO_SONG_CPP} ${CMAKE_SOURCE_DIR}/data/
 
 # kelvo-make's tools/kelvo-make/module_*.cpp join the executable through the
 # glob of 20-kelvo-make.cmake; they need the module image library.
+# `play` needs SDL2 for the speakers; without it, play says so and render
+# still works.
 if(TARGET kelvo-make)
   target_link_libraries(kelvo-make PRIVATE kelvo_modimage)
+  find_package(SDL2 QUIET)
+  if(TARGET SDL2::SDL2)
+    target_link_libraries(kelvo-make PRIVATE SDL2::SDL2)
+    target_compile_definitions(kelvo-make PRIVATE KELVO_MAKE_SDL=1)
+  endif()
 endif()
 
 if(KELVO_TESTS)
   file(GLOB kelvo_music_tools_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/music_tools/*.cpp)
-  # The built-in song's definition is compiled into the tests directly, so
-  # they check the song without linking the whole reader.
+  set(kelvo_music_render_tests ${kelvo_music_tools_tests})
+  list(FILTER kelvo_music_tools_tests EXCLUDE REGEX "_render_test\\.cpp$")
+  list(FILTER kelvo_music_render_tests INCLUDE REGEX "_render_test\\.cpp$")
+  # The notation, writer, converter and synthesiser need no player: the
+  # built-in song's definition is compiled into them directly.
   kelvo_add_test(music_tools_tests ${kelvo_music_tools_tests} ${KELVO_SONG_CPP} LIBS kelvo_songc_lib)
+  # What the player makes of our modules, against libxmp.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBXMP REQUIRED IMPORTED_TARGET libxmp)
+  kelvo_add_test(music_render_tests ${kelvo_music_render_tests} LIBS kelvo_program kelvo_modimage PkgConfig::LIBXMP)
+endif()
+
+if(KELVO_BENCH)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBXMP REQUIRED IMPORTED_TARGET libxmp)
+  pkg_check_modules(LIBOPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
+  kelvo_add_bench(music_bench ${CMAKE_SOURCE_DIR}/bench/music_bench.cpp)
+  target_link_libraries(music_bench PRIVATE kelvo_modimage PkgConfig::LIBXMP PkgConfig::LIBOPENMPT)
 endif()

@@ -36,9 +36,29 @@ if(KELVO_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/display/text_mode_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/fades_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/clock_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/picture_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/font_art_test.cpp
     LIBS kelvo_program)
 endif()
 
 if(KELVO_BENCH)
   kelvo_add_bench(display_bench ${CMAKE_SOURCE_DIR}/bench/display_bench.cpp)
 endif()
+
+# The golden frame: a headless run's screen after the fade-in, compared with
+# tests/golden/frame.png; kelvo-golden --regenerate rewrites that picture.
+# It needs the front end, whose part comes later: deferred to the end.
+function(kelvo_display_golden_frame)
+  if(NOT TARGET kelvo_frontend)
+    return()
+  endif()
+  add_library(kelvo_golden_frame STATIC ${CMAKE_SOURCE_DIR}/tests/golden/golden_frame.cpp)
+  target_link_libraries(kelvo_golden_frame PUBLIC kelvo_frontend)
+  add_executable(kelvo-golden ${CMAKE_SOURCE_DIR}/tools/kelvo-golden/main.cpp)
+  target_link_libraries(kelvo-golden PRIVATE kelvo_golden_frame)
+  target_compile_definitions(kelvo-golden PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(KELVO_TESTS)
+    kelvo_add_test(golden_frame_test ${CMAKE_SOURCE_DIR}/tests/golden/golden_frame_test.cpp LIBS kelvo_golden_frame)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvo_display_golden_frame)

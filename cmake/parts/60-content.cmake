@@ -18,7 +18,8 @@ endif()
 # its own, e.g.
 #   cmake -S . -B build-fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DKELVO_BENCH=OFF \
 #     -DKELVO_WINDOW=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-#     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+#     -DKELVO_WERROR=OFF \
+#     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 #   cmake --build build-fuzz --target content_fuzz content_fuzz_seeds
 #   build-fuzz/content_fuzz_seeds seeds && build-fuzz/content_fuzz -max_len=20000 corpus seeds
 if(KELVO_FUZZ)

@@ -6,30 +6,24 @@
 namespace kelvo::frontend {
 
 int run_headless(const Options& options, std::ostream& err, ScriptOutput* output) {
-  HostInputs inputs;
-  try {
-    inputs = load_inputs(options, platform::Clock::Mode::Virtual);
+  auto session = start_session(options, platform::Clock::Mode::Virtual, err, [](HostInputs& inputs) {
     // The host's time of day would make every run's clock differ; a headless
     // run starts the CMOS clock at a fixed time unless told another.
     if (!inputs.pc.clock_hms) inputs.pc.clock_hms = kHeadlessClock;
-  } catch (const std::runtime_error& e) {  // InputError, KeyScriptError
-    err << "kelvo: " << e.what() << '\n';
-    return kStatusUsage;
-  }
+  });
+  if (!session) return kStatusUsage;
   FileOutput files;
-  Session session(options, std::move(inputs));
-  ScriptPlayer player(session.pc, std::move(session.script), output ? *output : files);
+  ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files);
 
   const std::optional<std::uint64_t> limit = options.frame_limit();
   std::uint64_t frames = 0;
-  session.pc.vga.set_retrace_listener([&] {
+  session->pc.vga.set_retrace_listener([&] {
     if (limit && frames == *limit)
-      throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit) + " frames",
-                                 kStatusRunAborted};
+      throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit) + " frames", kStatusRunAborted};
     ++frames;
     player.on_retrace();
   });
-  return run_program(session, err);
+  return run_program(*session, err);
 }
 
 }  // namespace kelvo::frontend

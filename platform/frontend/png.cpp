@@ -91,11 +91,13 @@ void write_png(const std::string& path, const Frame& frame) {
     rgb[i * 3 + 2] = std::uint8_t(frame.pixels[i]);
   }
   std::vector<png_bytep> rows(std::size_t(frame.height));
-  for (int y = 0; y < frame.height; ++y) rows[std::size_t(y)] = rgb.data() + std::size_t(y) * std::size_t(frame.width) * 3;
+  for (int y = 0; y < frame.height; ++y)
+    rows[std::size_t(y)] = rgb.data() + std::size_t(y) * std::size_t(frame.width) * 3;
   File f(std::fopen(path.c_str(), "wb"));
   if (!f) throw std::runtime_error("cannot create " + path);
   std::string error;
-  if (!write_rows(f.get(), frame, rows, error)) throw std::runtime_error("cannot write " + path + ": " + error);
+  if (!write_rows(f.get(), frame, rows, error))
+    throw std::runtime_error("cannot write " + path + ": " + error);
   if (std::fflush(f.get()) != 0) throw std::runtime_error("cannot write " + path);
 }
 

@@ -56,13 +56,14 @@ void SdlScreen::toggle_fullscreen() {
   dirty_ = true;
 }
 
-void SdlScreen::show(const platform::Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) return;
-  bool same = frame.width == frame_w_ && frame.height == frame_h_ && frame.pixels == shown_;
-  if (same && !dirty_) return;
+bool SdlScreen::show(const platform::Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) return false;
+  const bool same = frame.width == frame_w_ && frame.height == frame_h_ && frame.pixels == shown_;
+  if (same && !dirty_) return false;
   if (!same) upload(frame);
   present();
   dirty_ = false;
+  return !same;
 }
 
 void SdlScreen::upload(const platform::Frame& frame) {

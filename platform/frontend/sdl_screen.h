@@ -29,7 +29,8 @@ class SdlScreen {
 
   // Shows the frame. An unchanged frame in an unchanged window is not
   // uploaded or presented again, so a still screen costs almost nothing.
-  void show(const platform::Frame& frame);
+  // Returns whether the frame differed from the one shown.
+  bool show(const platform::Frame& frame);
   // The window needs drawing again (exposed, resized, mode changed).
   void invalidate() { dirty_ = true; }
   void toggle_fullscreen();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/frontend/leave_signals.h"
+#include "platform/frontend/retrace_pacer.h"
+#include "platform/frontend/sdl_audio.h"
 #include "platform/frontend/script_player.h"
 #include "platform/frontend/sdl_keys.h"
 #include "platform/frontend/sdl_screen.h"
@@ -19,6 +21,13 @@ namespace {
 // reader may be in its console dialog (where Esc answers a question) or in a
 // fade, and takes one key per turn of its loop.
 constexpr std::uint64_t kLeaveEscEveryFrames = 8;
+
+// A still screen is looked at less often: after this many unchanged frames,
+// only every kStillEveryFrames-th retrace is scanned out and compared. Host
+// input brings back every frame at once; what changes by itself on a still
+// screen (the clock's seconds) shows at most three frames late.
+constexpr std::uint64_t kStillAfterFrames = 30;
+constexpr std::uint64_t kStillEveryFrames = 4;
 
 // SDL's video subsystem for the length of a run.
 struct SdlVideo {
@@ -47,21 +56,28 @@ class WindowRun {
       throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit_) + " frames",
                                  kStatusRunAborted};
     ++frames_;
-    pump_events();
+    // Sleep to this retrace's moment first, so the keys read and the frame
+    // shown belong to it.
+    pacer_.pace(s_.pc.machine.now());
+    if (pump_events()) still_frames_ = 0;
     if (leave_requested_ || signals_.requested()) {
       if (leave_frames_++ % kLeaveEscEveryFrames == 0) s_.pc.keyboard.press(platform::Key::Esc);
     }
     player_.on_retrace();
-    if (!screen_.hidden()) {
+    const bool due = still_frames_ < kStillAfterFrames || frames_ % kStillEveryFrames == 0;
+    if (due && !screen_.hidden()) {
       s_.pc.vga.render(frame_);
-      screen_.show(frame_);
+      still_frames_ = screen_.show(frame_) ? 0 : still_frames_ + 1;
     }
   }
 
  private:
-  void pump_events() {
+  // Returns whether the host did anything the screen may answer.
+  bool pump_events() {
+    bool activity = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      activity = true;
       switch (e.type) {
         case SDL_QUIT:
           leave_requested_ = true;
@@ -81,6 +97,7 @@ class WindowRun {
           break;
       }
     }
+    return activity;
   }
 
   void key_down(const SDL_KeyboardEvent& k) {
@@ -125,11 +142,13 @@ class WindowRun {
   ScriptPlayer& player_;
   std::optional<std::uint64_t> limit_;
   LeaveSignals signals_;
+  RetracePacer pacer_;
   platform::Frame frame_;
   std::vector<platform::Key> held_;
   std::vector<SDL_Scancode> host_taken_;
   std::uint64_t frames_ = 0;
   std::uint64_t leave_frames_ = 0;
+  std::uint64_t still_frames_ = 0;
   bool leave_requested_ = false;
 };
 
@@ -145,19 +164,17 @@ int run_window(const Options& options, std::ostream& err) {
     Options effective = options;
     effective.scroll_lock = options.scroll_lock || (SDL_GetModState() & KMOD_SCROLL) != 0;
 
-    HostInputs inputs;
-    try {
-      inputs = load_inputs(effective, platform::Clock::Mode::Real);
-    } catch (const std::runtime_error& e) {  // InputError, KeyScriptError
-      err << "kelvo: " << e.what() << '\n';
-      return kStatusUsage;
-    }
-    Session session(effective, std::move(inputs));
+    // Virtual time, paced to the host's at every retrace (retrace_pacer.h
+    // says why machine time is not simply host time).
+    auto session = start_session(effective, platform::Clock::Mode::Virtual, err);
+    if (!session) return kStatusUsage;
+    // Declared after the session: the device closes before the PC goes.
+    auto audio = start_host_audio(session->pc);
     FileOutput files;
-    ScriptPlayer player(session.pc, std::move(session.script), files);
-    WindowRun run(session, screen, player, effective.frame_limit());
-    session.pc.vga.set_retrace_listener([&run] { run.on_retrace(); });
-    return run_program(session, err);
+    ScriptPlayer player(session->pc, std::move(session->script), files);
+    WindowRun run(*session, screen, player, effective.frame_limit());
+    session->pc.vga.set_retrace_listener([&run] { run.on_retrace(); });
+    return run_program(*session, err);
   } catch (const SdlError& e) {
     err << "kelvo: " << e.what() << " (try --headless)\n";
     return kStatusNoWindow;

@@ -60,14 +60,30 @@ Session::Session(const Options& o, HostInputs in)
       script(std::move(in.script)),
       magazine_name(o.magazine.empty() ? "kelvo17.exe" : o.magazine) {
   if (!o.magazine.empty()) pc.dos.add_file_alias("KELVO17.EXE", o.magazine);
+  if (!o.wav.empty() && !pc.sound.record_wav(o.wav)) throw InputError("cannot create the WAV file '" + o.wav + "'");
+}
+
+std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode, std::ostream& err,
+                                       const std::function<void(HostInputs&)>& adjust) {
+  try {
+    HostInputs inputs = load_inputs(options, clock_mode);
+    if (adjust) adjust(inputs);
+    return std::make_unique<Session>(options, std::move(inputs));
+  } catch (const std::runtime_error& e) {  // InputError, KeyScriptError
+    err << "kelvo: " << e.what() << '\n';
+    return nullptr;
+  }
 }
 
 int run_program(Session& s, std::ostream& err) {
   try {
     int code = s.program.run();
-    if (const char* cause = s.program.content.archive_failure()) {
-      // The reader itself returns 0 here, as DOS programs of its day did; the
-      // host reports the failure it would otherwise hide.
+    if (const char* failure = s.program.content.archive_failure()) {
+      // The reader ends quietly here, as it did under DOS; the host reports
+      // the failure it would otherwise hide, naming the host file (which
+      // --magazine may have put behind the DOS name).
+      std::string_view cause = failure;
+      if (cause.starts_with("kelvo17.exe: ")) cause.remove_prefix(13);
       err << "kelvo: " << s.magazine_name << ": " << cause << '\n';
       return kStatusArchiveFailure;
     }

@@ -3,6 +3,7 @@
 // and turn the ways a run ends into the host's exit status.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -30,7 +31,16 @@ struct HostInputs {
 // Throws InputError or KeyScriptError.
 HostInputs load_inputs(const Options& options, platform::Clock::Mode clock_mode);
 
-// The PC and the program on it, set up as the options say.
+struct Session;
+
+// load_inputs and a Session built from them; adjust (may be empty) changes
+// the inputs first. Prints the fault on `err` and returns nullptr when an
+// input cannot be had.
+std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode, std::ostream& err,
+                                       const std::function<void(HostInputs&)>& adjust = {});
+
+// The PC and the program on it, set up as the options say. Throws
+// InputError when --wav names a file that cannot be created.
 struct Session {
   Session(const Options& options, HostInputs inputs);
   Session(const Session&) = delete;

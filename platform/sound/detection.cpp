@@ -1,7 +1,10 @@
 #include "platform/sound/detection.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvo::platform {
 
@@ -26,39 +29,67 @@ std::uint16_t dsp_version(Machine& m, std::uint16_t port) {
   return std::uint16_t((*major << 8) | *minor);
 }
 
+// Hooks an interrupt line for the length of a test: vector and mask bit
+// saved, the line unmasked, both put back at the end. Interrupts stay as
+// the caller had them.
+class ScopedIrqHook {
+ public:
+  ScopedIrqHook(Machine& m, int line, std::function<void()> on_irq) : m_(m), line_(line) {
+    const bool was_enabled = m_.interrupts_enabled();
+    m_.cli();
+    saved_vector_ = m_.get_vector(std::uint8_t(8 + line));
+    const std::uint8_t mask = m_.in8(0x21);
+    saved_masked_ = (mask >> line) & 1;
+    m_.set_vector(std::uint8_t(8 + line), m_.install_native(layout::kCodeSegment, "sb irq test",
+                                                            [this, on_irq = std::move(on_irq)](Regs&) {
+                                                              on_irq();
+                                                              m_.out8(0x20, 0x20);
+                                                            }));
+    m_.out8(0x21, std::uint8_t(mask & ~(1u << line)));
+    if (was_enabled) m_.sti();
+  }
+  ~ScopedIrqHook() {
+    const bool was_enabled = m_.interrupts_enabled();
+    m_.cli();
+    const std::uint8_t mask = m_.in8(0x21);
+    m_.out8(0x21, std::uint8_t((mask & ~(1u << line_)) | (saved_masked_ << line_)));
+    m_.set_vector(std::uint8_t(8 + line_), saved_vector_);
+    if (was_enabled) m_.sti();
+  }
+  ScopedIrqHook(const ScopedIrqHook&) = delete;
+  ScopedIrqHook& operator=(const ScopedIrqHook&) = delete;
+
+ private:
+  Machine& m_;
+  int line_;
+  FarPtr saved_vector_;
+  std::uint8_t saved_masked_ = 0;
+};
+
 // Which line rings when the DSP is asked for an interrupt (command F2h).
 std::optional<std::uint8_t> find_irq(Machine& m, std::uint16_t port) {
-  std::array<FarPtr, kIrqCandidates.size()> saved{};
   int fired = -1;
+  std::vector<std::unique_ptr<ScopedIrqHook>> hooks;
+  for (const int line : kIrqCandidates)
+    hooks.push_back(std::make_unique<ScopedIrqHook>(m, line, [&fired, line] {
+      if (fired < 0) fired = line;
+    }));
   const bool was_enabled = m.interrupts_enabled();
-  m.cli();
-  const std::uint8_t saved_mask = m.in8(0x21);
-  std::uint8_t mask = saved_mask;
-  for (std::size_t i = 0; i < kIrqCandidates.size(); ++i) {
-    const int line = kIrqCandidates[i];
-    saved[i] = m.get_vector(std::uint8_t(8 + line));
-    m.set_vector(std::uint8_t(8 + line), m.install_native(layout::kCodeSegment, "sb irq test", [&m, &fired, line](Regs&) {
-                   if (fired < 0) fired = line;
-                   m.out8(0x20, 0x20);
-                 }));
-    mask = std::uint8_t(mask & ~(1u << line));
-  }
-  m.out8(0x21, mask);
   m.sti();
   dsp_write(m, port, 0xF2);
   m.idle_until(m.now() + 100 * kPicosPerMicro);
   m.in8(std::uint16_t(port + 0x0E));  // acknowledge at the DSP
-  m.cli();
-  m.out8(0x21, saved_mask);
-  for (std::size_t i = 0; i < kIrqCandidates.size(); ++i) m.set_vector(std::uint8_t(8 + kIrqCandidates[i]), saved[i]);
-  if (was_enabled) m.sti();
+  if (!was_enabled) m.cli();
+  hooks.clear();
   if (fired < 0) return std::nullopt;
   return std::uint8_t(fired);
 }
 
 // Which 8-bit channel a two-byte single-cycle transfer runs on: the one that
 // reaches terminal count. The transfer reads the interrupt table, harmlessly.
-std::optional<std::uint8_t> find_dma(Machine& m, std::uint16_t port) {
+std::optional<std::uint8_t> find_dma(Machine& m, std::uint16_t port, std::uint8_t irq) {
+  // Each test transfer ends with the card's interrupt.
+  ScopedIrqHook hook(m, irq, [&m, port] { m.in8(std::uint16_t(port + 0x0E)); });
   dsp_write(m, port, 0xD3);  // speaker off: the test stays silent
   dsp_write(m, port, 0x40);
   dsp_write(m, port, 0xD3);  // time constant: about 22 kHz
@@ -143,7 +174,7 @@ int probe_sbpro(Machine& m, FarPtr record) {
   if (version < 0x0300) return 3;
   const auto irq = find_irq(m, *port);
   if (!irq) return 2;
-  const auto dma = find_dma(m, *port);
+  const auto dma = find_dma(m, *port, *irq);
   dsp_reset(m, *port);
   if (!dma) return 4;
   DsmiCardRecord r = sb_family_record(2, "Sound Blaster Pro", *port, version);

@@ -160,6 +160,7 @@ void OutputDriver::start(std::uint32_t linear, std::uint32_t bytes) {
   // mixer does not need it, since it reads the DMA count, but an
   // unacknowledged card would stop raising its line.
   const std::uint8_t vector = std::uint8_t(8 + card_.irq);
+  const bool was_enabled = m_.interrupts_enabled();
   m_.cli();
   saved_vector_ = m_.get_vector(vector);
   m_.set_vector(vector, m_.install_native(layout::kCodeSegment, "card irq", [this](Regs&) {
@@ -169,7 +170,7 @@ void OutputDriver::start(std::uint32_t linear, std::uint32_t bytes) {
   const std::uint8_t mask = m_.in8(0x21);
   saved_mask_bit_ = std::uint8_t(mask & (1u << card_.irq));
   m_.out8(0x21, std::uint8_t(mask & ~(1u << card_.irq)));
-  m_.sti();
+  if (was_enabled) m_.sti();
   program_dma(linear, bytes);
   start_card(bytes);
   running_ = true;
@@ -193,11 +194,12 @@ void OutputDriver::stop() {
   stop_card();
   const int ch = dma_channel();
   m_.out8(ch >= 4 ? 0xD4 : 0x0A, std::uint8_t(0x04 | (ch & 3)));
+  const bool was_enabled = m_.interrupts_enabled();
   m_.cli();
   const std::uint8_t mask = m_.in8(0x21);
   m_.out8(0x21, std::uint8_t((mask & ~(1u << card_.irq)) | saved_mask_bit_));
   m_.set_vector(std::uint8_t(8 + card_.irq), saved_vector_);
-  m_.sti();
+  if (was_enabled) m_.sti();
   running_ = false;
 }
 

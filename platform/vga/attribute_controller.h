@@ -21,8 +21,8 @@ namespace kelvo::platform {
 
 struct AttributeController {
   static constexpr int kCount = 21;
-  std::uint8_t index = 0;     // with the palette address source bit
-  bool data_next = false;     // the flip-flop: false = next write is an index
+  std::uint8_t index = 0;  // with the palette address source bit
+  bool data_next = false;  // the flip-flop: false = next write is an index
   std::array<std::uint8_t, kCount> regs{};
 
   void write(std::uint8_t v) {
@@ -51,7 +51,8 @@ struct AttributeController {
   std::uint8_t dac_index(int colour) const {
     const std::uint8_t p = regs[std::size_t(colour & 0x0F)];
     const std::uint8_t sel = regs[0x14];
-    std::uint8_t v = (regs[0x10] & 0x80) ? std::uint8_t((p & 0x0F) | (sel & 0x03) << 4) : std::uint8_t(p & 0x3F);
+    std::uint8_t v =
+        (regs[0x10] & 0x80) ? std::uint8_t((p & 0x0F) | (sel & 0x03) << 4) : std::uint8_t(p & 0x3F);
     return std::uint8_t(v | (sel & 0x0C) << 4);
   }
 };

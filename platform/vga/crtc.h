@@ -67,9 +67,7 @@ struct Crtc {
     const int n = ((regs[0x11] & 0x0F) - vertical_retrace_start()) & 0x0F;
     return n == 0 ? 16 : n;
   }
-  int line_compare() const {
-    return regs[0x18] | (regs[0x07] & 0x10) << 4 | (regs[0x09] & 0x40) << 3;
-  }
+  int line_compare() const { return regs[0x18] | (regs[0x07] & 0x10) << 4 | (regs[0x09] & 0x40) << 3; }
   int cell_height() const { return (regs[0x09] & 0x1F) + 1; }
   bool double_scan() const { return regs[0x09] & 0x80; }
   int cursor_start() const { return regs[0x0A] & 0x1F; }

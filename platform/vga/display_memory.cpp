@@ -3,12 +3,17 @@
 namespace kelvo::platform {
 
 namespace {
-std::uint8_t rotate_right(std::uint8_t v, int n) { return std::uint8_t((v >> n) | (v << ((8 - n) & 7))); }
+std::uint8_t rotate_right(std::uint8_t v, int n) {
+  return std::uint8_t((v >> n) | (v << ((8 - n) & 7)));
+}
 }  // namespace
 
-void DisplayMemory::clear_plane(int p, std::uint8_t v) { planes_[std::size_t(p & 3)].fill(v); }
+void DisplayMemory::clear_plane(int p, std::uint8_t v) {
+  planes_[std::size_t(p & 3)].fill(v);
+}
 
-std::uint8_t DisplayMemory::host_read(std::uint32_t offset, const Sequencer& seq, const GraphicsController& gc) {
+std::uint8_t DisplayMemory::host_read(std::uint32_t offset, const Sequencer& seq,
+                                      const GraphicsController& gc) {
   int plane = gc.read_map();
   if (seq.chain4()) {
     plane = int(offset & 3);
@@ -63,10 +68,17 @@ void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const S
     else
       v = (gc.set_reset() >> p & 1) ? 0xFF : 0x00;
     switch (gc.function()) {
-      case 1: v &= latch; break;
-      case 2: v |= latch; break;
-      case 3: v ^= latch; break;
-      default: break;
+      case 1:
+        v &= latch;
+        break;
+      case 2:
+        v |= latch;
+        break;
+      case 3:
+        v ^= latch;
+        break;
+      default:
+        break;
     }
     planes_[std::size_t(p)][offset] = std::uint8_t((v & mask) | (latch & ~mask));
   }

@@ -24,10 +24,15 @@ class DisplayMemory {
   static constexpr std::uint32_t kPlaneBytes = 0x10000;
 
   std::uint8_t host_read(std::uint32_t offset, const Sequencer& seq, const GraphicsController& gc);
-  void host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq, const GraphicsController& gc);
+  void host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq,
+                  const GraphicsController& gc);
 
-  std::uint8_t peek(int plane, std::uint32_t offset) const { return planes_[std::size_t(plane & 3)][offset & 0xFFFF]; }
-  void poke(int plane, std::uint32_t offset, std::uint8_t v) { planes_[std::size_t(plane & 3)][offset & 0xFFFF] = v; }
+  std::uint8_t peek(int plane, std::uint32_t offset) const {
+    return planes_[std::size_t(plane & 3)][offset & 0xFFFF];
+  }
+  void poke(int plane, std::uint32_t offset, std::uint8_t v) {
+    planes_[std::size_t(plane & 3)][offset & 0xFFFF] = v;
+  }
   const std::uint8_t* plane(int p) const { return planes_[std::size_t(p & 3)].data(); }
   void clear_plane(int p, std::uint8_t v);
 

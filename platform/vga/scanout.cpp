@@ -1,6 +1,8 @@
 #include "platform/vga/scanout.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace kelvo::platform {
 
@@ -10,6 +12,36 @@ namespace {
 // the 8 KB gaps between them.
 std::uint32_t font_block_base(int block) {
   return block < 4 ? std::uint32_t(block) * 0x4000u : std::uint32_t(block - 4) * 0x4000u + 0x2000u;
+}
+
+// Horizontal pixel panning (attribute 13h) in dots: with 9-dot cells the
+// value 8 means none and 0-7 shift by 1-8; otherwise 0-7 shift by as many
+// dots (in 256-colour mode by whole two-dot pixels).
+int pan_dots(const AttributeController& a, int char_width) {
+  const int v = a.regs[0x13] & 0x0F;
+  if (v >= 8) return 0;
+  if (a.eight_bit()) return v & 6;
+  return char_width == 9 ? v + 1 : v;
+}
+
+// Where scan line y of the picture reads memory. Below the line compare
+// line the picture starts again from address 0 (the split screen), panned
+// or not by attribute 10h bit 5.
+struct ScanLine {
+  std::uint32_t row_address;  // in address units
+  int line_in_row;            // scan lines into the character row, doubling included
+  bool pans;
+};
+ScanLine scan_line(const Crtc& crtc, const AttributeController& attr, int y) {
+  const int row_lines = crtc.cell_height() * (crtc.double_scan() ? 2 : 1);
+  std::uint32_t base = crtc.start_address();
+  bool pans = true;
+  if (const int split = crtc.line_compare(); y > split) {
+    y -= split + 1;
+    base = 0;
+    pans = !(attr.regs[0x10] & 0x20);
+  }
+  return {base + std::uint32_t(y / row_lines * crtc.row_pitch()), y % row_lines, pans};
 }
 
 // What one character clock of a text row shows.
@@ -24,7 +56,8 @@ struct Cell {
 
 Scanout::Scanout() {
   for (int bits = 0; bits < 256; ++bits)
-    for (int i = 0; i < 8; ++i) row_masks_[std::size_t(bits)][std::size_t(i)] = (bits & (0x80 >> i)) ? ~0u : 0u;
+    for (int i = 0; i < 8; ++i)
+      row_masks_[std::size_t(bits)][std::size_t(i)] = (bits & (0x80 >> i)) ? ~0u : 0u;
 }
 
 void Scanout::render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,
@@ -62,58 +95,75 @@ void Scanout::render_text(const VgaRegisters& r, const DisplayMemory& mem, const
   const std::uint32_t block_a = font_block_base(r.seq.map_a_block());
   const std::uint32_t block_b = font_block_base(r.seq.map_b_block());
   const bool blink = r.attr.blink();
-  const bool blink_visible = ((frame_number >> 4) & 1) == 0;   // 16 frames on, 16 off
-  const bool cursor_phase = ((frame_number >> 3) & 1) == 0;    // 8 frames on, 8 off
+  const bool blink_visible = ((frame_number >> 4) & 1) == 0;  // 16 frames on, 16 off
+  const bool cursor_phase = ((frame_number >> 3) & 1) == 0;   // 8 frames on, 8 off
   const int cursor_first = crtc.cursor_start();
   const int cursor_last = std::min(crtc.cursor_end(), cell_h - 1);
-  const bool cursor_shown = !crtc.cursor_off() && cursor_first <= crtc.cursor_end() && cursor_first < cell_h &&
-                            cursor_phase;
+  const bool cursor_shown =
+      !crtc.cursor_off() && cursor_first <= crtc.cursor_end() && cursor_first < cell_h && cursor_phase;
   const bool line_graphics = r.attr.line_graphics() && width == 9;
 
   std::array<std::uint32_t, 16> colour{};
-  for (int i = 0; i < 16; ++i) colour[std::size_t(i)] = r.dac.argb(r.attr.dac_index(i & r.attr.plane_enable()));
+  for (int i = 0; i < 16; ++i)
+    colour[std::size_t(i)] = r.dac.argb(r.attr.dac_index(i & r.attr.plane_enable()));
 
-  std::array<Cell, 256> cells;  // horizontal display end is at most 256 characters
-  const int row_lines = cell_h * scan_repeat;
-  for (int row = 0; row * row_lines < out.height; ++row) {
-    const std::uint32_t row_address = std::uint32_t(crtc.start_address() + row * crtc.row_pitch());
-    for (int c = 0; c < columns; ++c) {
-      const std::uint32_t address = (row_address + std::uint32_t(c)) & 0xFFFF;
-      const std::uint32_t byte = (address << shift) & 0xFFFF;
-      const std::uint8_t ch = chars[byte];
-      const std::uint8_t at = attrs[byte];
-      Cell& cell = cells[std::size_t(c)];
-      cell.fg = colour[at & 0x0F];
-      cell.bg = colour[blink ? (at >> 4) & 0x07 : at >> 4];
-      if (blink && (at & 0x80) && !blink_visible) cell.fg = cell.bg;
-      cell.glyph = font + ((at & 0x08) ? block_a : block_b) + std::uint32_t(ch) * 32u;
-      cell.ninth_repeats = line_graphics && ch >= 0xC0 && ch <= 0xDF;
-      cell.cursor = cursor_shown && address == crtc.cursor_location();
-    }
-    const int y0 = row * row_lines;
-    const int lines = std::min(row_lines, out.height - y0);
-    for (int l = 0; l < lines; ++l) {
-      const int glyph_line = l / scan_repeat;
-      std::uint32_t* px = out.pixels.data() + std::size_t(y0 + l) * std::size_t(out.width);
-      for (int c = 0; c < columns; ++c) {
-        const Cell& cell = cells[std::size_t(c)];
-        const bool cursor_line = cell.cursor && glyph_line >= cursor_first && glyph_line <= cursor_last;
-        const std::uint8_t bits = cursor_line ? 0xFF : cell.glyph[glyph_line];
-        const auto& m = row_masks_[bits];
-        const std::uint32_t diff = cell.fg ^ cell.bg;
-        for (int i = 0; i < 8; ++i) px[i] = cell.bg ^ (diff & m[std::size_t(i)]);
-        if (width == 9) px[8] = (cursor_line || (cell.ninth_repeats && (bits & 1))) ? cell.fg : cell.bg;
-        px += width;
+  // Panning shows part of one more character at the right: it is fetched
+  // too, and each line is built in `line` and copied from the panned dot on.
+  const int pan = pan_dots(r.attr, width);
+  const int fetched = columns + (pan ? 1 : 0);
+  std::array<Cell, 257> cells;  // horizontal display end is at most 256 characters
+  std::array<std::uint32_t, 257 * 9> line{};
+  std::uint32_t cells_address = ~0u;
+  for (int y = 0; y < out.height; ++y) {
+    const ScanLine sl = scan_line(crtc, r.attr, y);
+    if (sl.row_address != cells_address) {
+      cells_address = sl.row_address;
+      for (int c = 0; c < fetched; ++c) {
+        const std::uint32_t address = (sl.row_address + std::uint32_t(c)) & 0xFFFF;
+        const std::uint32_t byte = (address << shift) & 0xFFFF;
+        const std::uint8_t ch = chars[byte];
+        const std::uint8_t at = attrs[byte];
+        Cell& cell = cells[std::size_t(c)];
+        cell.fg = colour[at & 0x0F];
+        cell.bg = colour[blink ? (at >> 4) & 0x07 : at >> 4];
+        if (blink && (at & 0x80) && !blink_visible) cell.fg = cell.bg;
+        cell.glyph = font + ((at & 0x08) ? block_a : block_b) + std::uint32_t(ch) * 32u;
+        cell.ninth_repeats = line_graphics && ch >= 0xC0 && ch <= 0xDF;
+        cell.cursor = cursor_shown && address == crtc.cursor_location();
       }
     }
+    const int glyph_line = sl.line_in_row / scan_repeat;
+    const int shift_dots = sl.pans ? pan : 0;
+    std::uint32_t* const frame_line = out.pixels.data() + std::size_t(y) * std::size_t(out.width);
+    std::uint32_t* px = shift_dots ? line.data() : frame_line;
+    const int count = shift_dots ? fetched : columns;
+    for (int c = 0; c < count; ++c) {
+      const Cell& cell = cells[std::size_t(c)];
+      const bool cursor_line = cell.cursor && glyph_line >= cursor_first && glyph_line <= cursor_last;
+      const std::uint8_t bits = cursor_line ? 0xFF : cell.glyph[glyph_line];
+      // Built in a local block and stored in one go: the frame's pixels
+      // and the mask table are both uint32_t, and the compiler would
+      // otherwise have to assume each store may change the table.
+      const std::uint32_t* mask = row_masks_[bits].data();
+      const std::uint32_t bg = cell.bg, diff = cell.fg ^ cell.bg;
+      std::uint32_t dots[8];
+      for (int i = 0; i < 8; ++i) dots[i] = bg ^ (diff & mask[i]);
+      std::memcpy(px, dots, sizeof dots);
+      if (width == 9) px[8] = (cursor_line || (cell.ninth_repeats && (bits & 1))) ? cell.fg : bg;
+      px += width;
+    }
+    if (shift_dots)
+      std::memcpy(frame_line, line.data() + shift_dots, std::size_t(out.width) * sizeof(std::uint32_t));
   }
 }
 
 void Scanout::render_planar(const VgaRegisters& r, const DisplayMemory& mem, Frame& out) const {
   const Crtc& crtc = r.crtc;
-  const int row_lines = crtc.cell_height() * (crtc.double_scan() ? 2 : 1);
   const int shift = crtc.address_shift();
-  const int char_clocks = out.width / 8;
+  const int pan = pan_dots(r.attr, 8);
+  // Eight dots per character clock, one more clock for the panned-in part.
+  const int clocks = (out.width + 7) / 8 + 1;
+  std::vector<std::uint32_t> line(std::size_t(clocks) * 8);
   const std::uint8_t enable = r.attr.plane_enable();
   std::array<std::uint32_t, 16> colour{};
   for (int i = 0; i < 16; ++i) colour[std::size_t(i)] = r.dac.argb(r.attr.dac_index(i & enable));
@@ -122,9 +172,10 @@ void Scanout::render_planar(const VgaRegisters& r, const DisplayMemory& mem, Fra
   const std::uint8_t* p2 = mem.plane(2);
   const std::uint8_t* p3 = mem.plane(3);
   for (int y = 0; y < out.height; ++y) {
-    const std::uint32_t row_address = std::uint32_t(crtc.start_address() + (y / row_lines) * crtc.row_pitch());
-    std::uint32_t* px = out.pixels.data() + std::size_t(y) * std::size_t(out.width);
-    for (int c = 0; c < char_clocks; ++c) {
+    const ScanLine sl = scan_line(crtc, r.attr, y);
+    const std::uint32_t row_address = sl.row_address;
+    std::uint32_t* px = line.data();
+    for (int c = 0; c < clocks; ++c) {
       const std::uint32_t byte = ((row_address + std::uint32_t(c)) << shift) & 0xFFFF;
       const std::uint8_t b0 = p0[byte], b1 = p1[byte], b2 = p2[byte], b3 = p3[byte];
       for (int i = 7; i >= 0; --i) {
@@ -132,15 +183,18 @@ void Scanout::render_planar(const VgaRegisters& r, const DisplayMemory& mem, Fra
         *px++ = colour[std::size_t(index)];
       }
     }
-    std::fill(px, out.pixels.data() + std::size_t(y + 1) * std::size_t(out.width), colour[0]);
+    std::memcpy(out.pixels.data() + std::size_t(y) * std::size_t(out.width),
+                line.data() + (sl.pans ? pan : 0), std::size_t(out.width) * sizeof(std::uint32_t));
   }
 }
 
 void Scanout::render_256(const VgaRegisters& r, const DisplayMemory& mem, Frame& out) const {
   const Crtc& crtc = r.crtc;
-  const int row_lines = crtc.cell_height() * (crtc.double_scan() ? 2 : 1);
   const int shift = crtc.address_shift();
-  const int char_clocks = out.width / 8;
+  const int pan = pan_dots(r.attr, 8);
+  // Four pixels of two dots per character clock, one more clock for panning.
+  const int clocks = (out.width + 7) / 8 + 1;
+  std::vector<std::uint32_t> line(std::size_t(clocks) * 8);
   // Both nibbles of a pixel pass the palette registers; with the identity
   // palette the byte is the DAC index unchanged.
   std::array<std::uint32_t, 256> colour{};
@@ -150,9 +204,10 @@ void Scanout::render_256(const VgaRegisters& r, const DisplayMemory& mem, Frame&
     colour[std::size_t(i)] = r.dac.argb(std::uint8_t(lo | hi << 4));
   }
   for (int y = 0; y < out.height; ++y) {
-    const std::uint32_t row_address = std::uint32_t(crtc.start_address() + (y / row_lines) * crtc.row_pitch());
-    std::uint32_t* px = out.pixels.data() + std::size_t(y) * std::size_t(out.width);
-    for (int c = 0; c < char_clocks; ++c) {
+    const ScanLine sl = scan_line(crtc, r.attr, y);
+    const std::uint32_t row_address = sl.row_address;
+    std::uint32_t* px = line.data();
+    for (int c = 0; c < clocks; ++c) {
       const std::uint32_t byte = ((row_address + std::uint32_t(c)) << shift) & 0xFFFF;
       for (int p = 0; p < 4; ++p) {
         const std::uint32_t argb = colour[mem.plane(p)[byte]];
@@ -160,7 +215,8 @@ void Scanout::render_256(const VgaRegisters& r, const DisplayMemory& mem, Frame&
         *px++ = argb;
       }
     }
-    std::fill(px, out.pixels.data() + std::size_t(y + 1) * std::size_t(out.width), colour[0]);
+    std::memcpy(out.pixels.data() + std::size_t(y) * std::size_t(out.width),
+                line.data() + (sl.pans ? pan : 0), std::size_t(out.width) * sizeof(std::uint32_t));
   }
 }
 

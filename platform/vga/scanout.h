@@ -9,6 +9,9 @@
 //   16 colours (bit 0 set, bit 6 clear): one bit of each plane per dot
 //   256 colours (bits 0 and 6 set): one byte per pixel, the four planes in
 //     turn, each pixel two dots wide
+// All three honour the start address, the offset, the cell height and double
+// scanning, horizontal pixel panning and the line compare split screen. Not
+// modelled: preset row scan, cursor skew, underline.
 #pragma once
 
 #include <array>
@@ -26,12 +29,12 @@ class Scanout {
   Scanout();
 
   // frame_number: retraces so far; the blink and cursor phases follow it.
-  void render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t, std::uint64_t frame_number,
-              Frame& out) const;
+  void render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,
+              std::uint64_t frame_number, Frame& out) const;
 
  private:
-  void render_text(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t, std::uint64_t frame_number,
-                   Frame& out) const;
+  void render_text(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,
+                   std::uint64_t frame_number, Frame& out) const;
   void render_planar(const VgaRegisters& r, const DisplayMemory& mem, Frame& out) const;
   void render_256(const VgaRegisters& r, const DisplayMemory& mem, Frame& out) const;
 

@@ -21,9 +21,9 @@ namespace kelvo::platform {
 
 struct VideoTiming {
   std::uint64_t dot_clock_hz = 25'175'000;
-  int char_width = 8;       // dots per character clock
-  int line_dots = 800;      // dots per line, blanking and retrace included
-  int display_dots = 640;   // dots shown per line
+  int char_width = 8;      // dots per character clock
+  int line_dots = 800;     // dots per line, blanking and retrace included
+  int display_dots = 640;  // dots shown per line
   int total_lines = 525;
   int display_lines = 480;
   int retrace_start = 490;  // first line of vertical retrace

@@ -28,11 +28,14 @@ std::array<std::uint8_t, Vga::kTextPageBytes> Vga::text_page() const {
   return page;
 }
 
-void Vga::render(Frame& out) const { scanout_.render(regs_, memory_, timing_, retrace_count_, out); }
+void Vga::render(Frame& out) const {
+  scanout_.render(regs_, memory_, timing_, retrace_count_, out);
+}
 
 // --- beam position -----------------------------------------------------------
 
 Vga::BeamPosition Vga::beam_at(Picos t) const {
+  t = std::max(t, anchor_time_);  // a caller's "now" taken just before a retime
   const std::uint64_t elapsed =
       std::uint64_t(Wide(t - anchor_time_) * timing_.dot_clock_hz / Wide(kPicosPerSecond));
   BeamPosition b;
@@ -70,7 +73,8 @@ void Vga::retime() {
 
 void Vga::schedule_next_retrace(Picos now) {
   const std::uint64_t frame = timing_.frame_dots();
-  const std::uint64_t start_in_frame = std::uint64_t(timing_.retrace_start) * std::uint64_t(timing_.line_dots);
+  const std::uint64_t start_in_frame =
+      std::uint64_t(timing_.retrace_start) * std::uint64_t(timing_.line_dots);
   const BeamPosition b = beam_at(now);
   std::uint64_t dot = b.dot - b.dot % frame + start_in_frame;
   while (time_of_dot(dot) <= now) dot += frame;
@@ -91,7 +95,8 @@ void Vga::run_until(Picos now) {
 
 std::uint8_t Vga::input_status_1(Picos now) const {
   const BeamPosition b = beam_at(now);
-  const bool retrace = b.line >= timing_.retrace_start && b.line < timing_.retrace_start + timing_.retrace_lines;
+  const bool retrace =
+      b.line >= timing_.retrace_start && b.line < timing_.retrace_start + timing_.retrace_lines;
   const bool disabled = b.line >= timing_.display_lines || b.column_dot >= timing_.display_dots;
   return std::uint8_t((retrace ? 0x08 : 0) | (disabled ? 0x01 : 0));
 }
@@ -103,7 +108,9 @@ Picos Vga::next_change(std::uint16_t port, Picos now) {
   if ((port & 0xFF) != 0xDA && (port & 0xFF) != 0xBA) return now;
   const BeamPosition b = beam_at(now);
   const std::uint64_t frame_start = b.dot - b.dot % timing_.frame_dots();
-  const auto at_line = [&](int line) { return frame_start + std::uint64_t(line) * std::uint64_t(timing_.line_dots); };
+  const auto at_line = [&](int line) {
+    return frame_start + std::uint64_t(line) * std::uint64_t(timing_.line_dots);
+  };
   const std::uint64_t candidates[] = {
       at_line(timing_.retrace_start),
       at_line(timing_.retrace_start + timing_.retrace_lines),
@@ -127,19 +134,32 @@ bool Vga::crtc_port(std::uint16_t port, std::uint16_t colour_port) const {
 
 std::uint8_t Vga::port_in(std::uint16_t port) {
   switch (port) {
-    case 0x3C0: return regs_.attr.index;
-    case 0x3C1: return regs_.attr.read_data();
-    case 0x3C2: return 0x00;  // input status 0: no switch sense, no CRT interrupt
-    case 0x3C4: return regs_.seq.index;
-    case 0x3C5: return regs_.seq.read_data();
-    case 0x3C6: return regs_.dac.mask;
-    case 0x3C7: return regs_.dac.state();
-    case 0x3C8: return regs_.dac.write_index;
-    case 0x3C9: return regs_.dac.read_data();
-    case 0x3CC: return regs_.misc.value;
-    case 0x3CE: return regs_.gc.index;
-    case 0x3CF: return regs_.gc.read_data();
-    default: break;
+    case 0x3C0:
+      return regs_.attr.index;
+    case 0x3C1:
+      return regs_.attr.read_data();
+    case 0x3C2:
+      return 0x00;  // input status 0: no switch sense, no CRT interrupt
+    case 0x3C4:
+      return regs_.seq.index;
+    case 0x3C5:
+      return regs_.seq.read_data();
+    case 0x3C6:
+      return regs_.dac.mask;
+    case 0x3C7:
+      return regs_.dac.state();
+    case 0x3C8:
+      return regs_.dac.write_index;
+    case 0x3C9:
+      return regs_.dac.read_data();
+    case 0x3CC:
+      return regs_.misc.value;
+    case 0x3CE:
+      return regs_.gc.index;
+    case 0x3CF:
+      return regs_.gc.read_data();
+    default:
+      break;
   }
   if (crtc_port(port, 0x3D4)) return regs_.crtc.index;
   if (crtc_port(port, 0x3D5)) return regs_.crtc.read_data();
@@ -152,23 +172,40 @@ std::uint8_t Vga::port_in(std::uint16_t port) {
 
 void Vga::port_out(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case 0x3C0: regs_.attr.write(value); return;
+    case 0x3C0:
+      regs_.attr.write(value);
+      return;
     case 0x3C2:
       regs_.misc.value = value;
       retime();
       return;
-    case 0x3C4: regs_.seq.index = value & 0x07; return;
+    case 0x3C4:
+      regs_.seq.index = value & 0x07;
+      return;
     case 0x3C5:
       regs_.seq.write_data(value);
       if (regs_.seq.index == 1) retime();
       return;
-    case 0x3C6: regs_.dac.mask = value; return;
-    case 0x3C7: regs_.dac.set_read_index(value); return;
-    case 0x3C8: regs_.dac.set_write_index(value); return;
-    case 0x3C9: regs_.dac.write_data(value); return;
-    case 0x3CE: regs_.gc.index = value & 0x0F; return;
-    case 0x3CF: regs_.gc.write_data(value); return;
-    default: break;
+    case 0x3C6:
+      regs_.dac.mask = value;
+      return;
+    case 0x3C7:
+      regs_.dac.set_read_index(value);
+      return;
+    case 0x3C8:
+      regs_.dac.set_write_index(value);
+      return;
+    case 0x3C9:
+      regs_.dac.write_data(value);
+      return;
+    case 0x3CE:
+      regs_.gc.index = value & 0x0F;
+      return;
+    case 0x3CF:
+      regs_.gc.write_data(value);
+      return;
+    default:
+      break;
   }
   if (crtc_port(port, 0x3D4)) {
     regs_.crtc.index = value & 0x1F;

@@ -20,7 +20,8 @@ void VideoBios::power_on() {
   const auto font = rom_font_8x16();
   auto rom = m_.memory().ram(kRomFontAddress.linear(), std::uint32_t(font.size()));
   std::copy(font.begin(), font.end(), rom.begin());
-  m_.set_vector(0x10, m_.install_native(layout::kBiosSegment, "int 10h video BIOS", [this](Regs& r) { handle(r); }));
+  m_.set_vector(
+      0x10, m_.install_native(layout::kBiosSegment, "int 10h video BIOS", [this](Regs& r) { handle(r); }));
   m_.set_vector(0x43, kRomFontAddress);  // the graphics modes' character set
   set_bda8(bda::kVgaFlags, 0x11);        // VGA active, default palette loading on
   set_mode(0x03);
@@ -28,19 +29,25 @@ void VideoBios::power_on() {
 
 // --- BIOS data area (plain RAM: no check points) ----------------------------
 
-std::uint8_t VideoBios::bda8(std::uint32_t a) const { return m_.memory().ram(a, 1)[0]; }
+std::uint8_t VideoBios::bda8(std::uint32_t a) const {
+  return m_.memory().ram(a, 1)[0];
+}
 std::uint16_t VideoBios::bda16(std::uint32_t a) const {
   const auto b = m_.memory().ram(a, 2);
   return std::uint16_t(b[0] | b[1] << 8);
 }
-void VideoBios::set_bda8(std::uint32_t a, std::uint8_t v) { m_.memory().ram(a, 1)[0] = v; }
+void VideoBios::set_bda8(std::uint32_t a, std::uint8_t v) {
+  m_.memory().ram(a, 1)[0] = v;
+}
 void VideoBios::set_bda16(std::uint32_t a, std::uint16_t v) {
   auto b = m_.memory().ram(a, 2);
   b[0] = std::uint8_t(v);
   b[1] = std::uint8_t(v >> 8);
 }
 
-bool VideoBios::text_mode() const { return bda8(bda::kVideoMode) <= 0x03 || bda8(bda::kVideoMode) == 0x07; }
+bool VideoBios::text_mode() const {
+  return bda8(bda::kVideoMode) <= 0x03 || bda8(bda::kVideoMode) == 0x07;
+}
 
 // --- mode set ----------------------------------------------------------------
 
@@ -114,8 +121,7 @@ void VideoBios::set_cursor(int page, int column, int row) {
   set_bda8(bda::kCursorPos + std::uint32_t(page) * 2, std::uint8_t(column));
   set_bda8(bda::kCursorPos + std::uint32_t(page) * 2 + 1, std::uint8_t(row));
   if (page != bda8(bda::kActivePage)) return;
-  const std::uint16_t location =
-      std::uint16_t(bda16(bda::kVideoPageStart) / 2 + row * columns() + column);
+  const std::uint16_t location = std::uint16_t(bda16(bda::kVideoPageStart) / 2 + row * columns() + column);
   VgaRegisters& r = vga_.mutable_registers();
   r.crtc.regs[0x0E] = std::uint8_t(location >> 8);
   r.crtc.regs[0x0F] = std::uint8_t(location);
@@ -123,7 +129,8 @@ void VideoBios::set_cursor(int page, int column, int row) {
 
 void VideoBios::write_cell(int column, int row, std::uint8_t ch, std::optional<std::uint8_t> attribute) {
   if (!text_mode()) return;  // this BIOS draws no characters in graphics modes
-  const std::uint32_t a = (bda16(bda::kVideoPageStart) + std::uint32_t(row * columns() + column) * 2) & 0xFFFE;
+  const std::uint32_t a =
+      (bda16(bda::kVideoPageStart) + std::uint32_t(row * columns() + column) * 2) & 0xFFFE;
   vga_.memory().poke(0, a, ch);
   if (attribute) vga_.memory().poke(1, a, *attribute);
 }
@@ -137,7 +144,9 @@ void VideoBios::scroll(int lines, bool up, int top, int left, int bottom, int ri
   if (lines <= 0 || lines > height) lines = height;  // 0: clear the window
   DisplayMemory& mem = vga_.memory();
   const std::uint32_t base = bda16(bda::kVideoPageStart);
-  const auto addr = [&](int col, int row) { return (base + std::uint32_t(row * columns() + col) * 2) & 0xFFFE; };
+  const auto addr = [&](int col, int row) {
+    return (base + std::uint32_t(row * columns() + col) * 2) & 0xFFFE;
+  };
   for (int i = 0; i < height; ++i) {
     const int row = up ? top + i : bottom - i;
     const int from = up ? row + lines : row - lines;
@@ -154,12 +163,17 @@ void VideoBios::teletype(std::uint8_t ch) {
   int column = bda8(bda::kCursorPos + std::uint32_t(page) * 2);
   int row = bda8(bda::kCursorPos + std::uint32_t(page) * 2 + 1);
   switch (ch) {
-    case 0x07: return;  // the bell: no speaker on this machine
+    case 0x07:
+      return;  // the bell: no speaker on this machine
     case 0x08:
       if (column > 0) --column;
       break;
-    case 0x0A: ++row; break;
-    case 0x0D: column = 0; break;
+    case 0x0A:
+      ++row;
+      break;
+    case 0x0D:
+      column = 0;
+      break;
     default:
       write_cell(column, row, ch, std::nullopt);
       if (++column >= columns()) {
@@ -179,8 +193,12 @@ void VideoBios::teletype(std::uint8_t ch) {
 void VideoBios::palette_service(Regs& r) {
   VgaRegisters& v = vga_.mutable_registers();
   switch (r.al()) {
-    case 0x00: v.attr.regs[r.bl() & 0x0F] = r.bh(); break;
-    case 0x01: v.attr.regs[0x11] = r.bh(); break;
+    case 0x00:
+      v.attr.regs[r.bl() & 0x0F] = r.bh();
+      break;
+    case 0x01:
+      v.attr.regs[0x11] = r.bh();
+      break;
     case 0x02: {
       std::uint8_t table[17];
       m_.read_block(FarPtr{r.dx, r.es}, table);
@@ -192,8 +210,12 @@ void VideoBios::palette_service(Regs& r) {
       if (r.bl() == 0) v.attr.regs[0x10] &= std::uint8_t(~0x08);
       if (r.bl() == 1) v.attr.regs[0x10] |= 0x08;
       break;
-    case 0x07: r.set_bh(v.attr.regs[r.bl() & 0x0F]); break;
-    case 0x08: r.set_bh(v.attr.regs[0x11]); break;
+    case 0x07:
+      r.set_bh(v.attr.regs[r.bl() & 0x0F]);
+      break;
+    case 0x08:
+      r.set_bh(v.attr.regs[0x11]);
+      break;
     case 0x09: {
       std::uint8_t table[17];
       for (int i = 0; i < 16; ++i) table[i] = v.attr.regs[std::size_t(i)];
@@ -227,7 +249,8 @@ void VideoBios::palette_service(Regs& r) {
       m_.write_block(FarPtr{r.dx, r.es}, table);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   // The BIOS leaves the attribute controller with the display running.
   v.attr.index = 0x20;
@@ -238,7 +261,9 @@ void VideoBios::palette_service(Regs& r) {
 
 void VideoBios::handle(Regs& r) {
   switch (r.ah()) {
-    case 0x00: set_mode(r.al()); break;
+    case 0x00:
+      set_mode(r.al());
+      break;
     case 0x01: {
       set_bda16(bda::kCursorShape, r.cx);
       VgaRegisters& v = vga_.mutable_registers();
@@ -246,7 +271,9 @@ void VideoBios::handle(Regs& r) {
       v.crtc.regs[0x0B] = r.cl() & 0x1F;
       break;
     }
-    case 0x02: set_cursor(r.bh(), r.dl(), r.dh()); break;
+    case 0x02:
+      set_cursor(r.bh(), r.dl(), r.dh());
+      break;
     case 0x03: {
       const std::uint32_t at = bda::kCursorPos + std::uint32_t(r.bh() & 7) * 2;
       r.set_dl(bda8(at));
@@ -262,7 +289,8 @@ void VideoBios::handle(Regs& r) {
       const int page = bda8(bda::kActivePage) & 7;
       const int col = bda8(bda::kCursorPos + std::uint32_t(page) * 2);
       const int row = bda8(bda::kCursorPos + std::uint32_t(page) * 2 + 1);
-      const std::uint32_t a = (bda16(bda::kVideoPageStart) + std::uint32_t(row * columns() + col) * 2) & 0xFFFE;
+      const std::uint32_t a =
+          (bda16(bda::kVideoPageStart) + std::uint32_t(row * columns() + col) * 2) & 0xFFFE;
       r.set_al(vga_.memory().peek(0, a));
       r.set_ah(vga_.memory().peek(1, a));
       break;
@@ -279,13 +307,17 @@ void VideoBios::handle(Regs& r) {
                    r.ah() == 0x09 ? std::optional<std::uint8_t>(r.bl()) : std::nullopt);
       break;
     }
-    case 0x0E: teletype(r.al()); break;
+    case 0x0E:
+      teletype(r.al());
+      break;
     case 0x0F:
       r.set_al(std::uint8_t(bda8(bda::kVideoMode) | (bda8(bda::kVideoModeOptions) & kMemoryKept)));
       r.set_ah(std::uint8_t(columns()));
       r.set_bh(bda8(bda::kActivePage));
       break;
-    case 0x10: palette_service(r); break;
+    case 0x10:
+      palette_service(r);
+      break;
     case 0x11:
       if (r.al() == 0x30 && r.bh() == 0x06) {
         r.es = kRomFontAddress.seg;
@@ -312,7 +344,8 @@ void VideoBios::handle(Regs& r) {
         r.bx = 0x0008;  // VGA with analogue colour monitor, no second display
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -169,11 +169,14 @@ class Slides : public ::testing::Test {
     reader_ = std::make_unique<Reader>(slide_issue(pages).build(), test_tag());
     ASSERT_TRUE(reader_->start());
     period_ = frame_period(*reader_);
+    // The machine keeps its devices for its whole life: so does the recorder.
+    recorder_ = std::make_unique<SlideRecorder>(reader_->pc().machine);
   }
   // Runs `action` with a recorder on the screen; returns the windows seen.
   template <typename F>
   std::vector<Window> record(F action) {
-    SlideRecorder rec(reader_->pc().machine);
+    SlideRecorder& rec = *recorder_;
+    rec.changes.clear();
     start_ = reader_->pc().machine.now();
     action(reader_->content());
     elapsed_ = reader_->pc().machine.now() - start_;
@@ -192,6 +195,7 @@ class Slides : public ::testing::Test {
   }
 
   std::unique_ptr<Reader> reader_;
+  std::unique_ptr<SlideRecorder> recorder_;
   Picos period_ = 0, start_ = 0, elapsed_ = 0;
 };
 

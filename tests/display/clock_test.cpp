@@ -4,16 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "display/attributes.h"
+#include "display/clock_digits.h"
 #include "tests/display/display_fixture.h"
 
 namespace kelvo {
 namespace {
 
-constexpr std::uint8_t kDigits[10][4] = {
-    {0x96, 0x95, 0x97, 0x98}, {0x20, 0x8A, 0x20, 0x8B}, {0x8C, 0x87, 0x88, 0x8D}, {0x8C, 0x87, 0x8E, 0x89},
-    {0x8F, 0x90, 0x91, 0x92}, {0x86, 0x93, 0x8E, 0x89}, {0x86, 0x93, 0x88, 0x89}, {0x94, 0x95, 0x20, 0x8B},
-    {0x86, 0x87, 0x88, 0x89}, {0x86, 0x87, 0x8E, 0x89}};
 constexpr std::uint8_t kScribble = 'x';
 
 struct Clock : test::DisplayFixture, ::testing::Test {
@@ -42,7 +38,7 @@ struct Clock : test::DisplayFixture, ::testing::Test {
       if (cells[0] == kScribble && cells[1] == kScribble) return "";
       char shown = '?';
       for (int digit = 0; digit < 10; ++digit) {
-        if (std::equal(cells, cells + 4, kDigits[digit])) shown = char('0' + digit);
+        if (std::equal(cells, cells + 4, kClockDigits[std::size_t(digit)].begin())) shown = char('0' + digit);
       }
       if (cells[0] == 0x20 && cells[1] == 0x20 && cells[2] == 0x20 && cells[3] == 0x20) shown = '_';
       out += shown;

@@ -55,7 +55,7 @@ TEST_F(Fades, WhiteToBlack) {
   display.fade_palette16(kBlackPalette);
   ASSERT_EQ(seen.size(), 48u);
   EXPECT_EQ(component(seen[1], 0), 61);
-  EXPECT_EQ(component(seen[31], 0), 2);
+  EXPECT_EQ(component(seen[31], 0), 1);  // 63 + floor(31 x -63 / 32) = 63 - 62
   EXPECT_EQ(component(seen[32], 0), 0);
   EXPECT_EQ(dac16(), kBlackPalette);
 }

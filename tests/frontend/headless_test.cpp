@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +129,25 @@ TEST_F(Headless, SameScriptTwiceGivesIdenticalDumps) {
   EXPECT_EQ(first.out.shots.at("c").height, 480);
 }
 
+std::vector<char> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(Headless, WavOptionRecordsWhatTheCardPlaysTheSameOnEveryRun) {
+  std::string wav = std::string(KELVO_BINARY_DIR) + "/frontend_test.wav";
+  std::vector<char> runs[2];
+  for (auto& bytes : runs) {
+    std::remove(wav.c_str());
+    RunResult r = run({"--headless", "--magazine", issue, "--sound", "sbpro", "--wav", wav, "--script", "wait:400 esc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bytes = read_file(wav);
+  }
+  ASSERT_GT(runs[0].size(), 44u);
+  EXPECT_EQ(std::string(runs[0].begin(), runs[0].begin() + 4), "RIFF");
+  EXPECT_TRUE(runs[0] == runs[1]);
+}
+
 TEST_F(Headless, FrameLimitEndsARunThatDoesNotExit) {
   RunResult r = run({"--headless", "--magazine", issue, "--max-frames", "30", "--script",
                "wait:29 text:last wait:5 text:never"});
@@ -152,7 +173,9 @@ TEST_F(Headless, BadInputsStopTheRunBeforeItStarts) {
   };
   std::string missing_script = "@" + std::string(KELVO_BINARY_DIR) + "/no-such-script.txt";
   std::string missing_module = std::string(KELVO_BINARY_DIR) + "/no-such-module.kmi";
+  std::string bad_wav = std::string(KELVO_BINARY_DIR) + "/no-such-dir/out.wav";
   for (const Case& c : {Case{{"--script", "wait:1 esc frob"}, "token 3 'frob'"},
+                        Case{{"--wav", bad_wav}, "no-such-dir/out.wav"},
                         Case{{"--script", missing_script}, "no-such-script.txt"},
                         Case{{"--module", missing_module}, "no-such-module.kmi"}}) {
     std::vector<std::string_view> args{"--headless", "--magazine", issue};

@@ -230,5 +230,33 @@ TEST(IssueReader, ReadsAPageWhosePacketsPromiseTooMuchAsDamaged) {
   EXPECT_TRUE(mentions(read, "promises 100 bytes"));
 }
 
+TEST(IssueReader, ToleratesWhatTheReaderToleratesWithANote) {
+  Issue issue;
+  ScreenPage page;
+  page.ch(24, 79) = 'Z';
+  issue.articles.push_back({"Only", "", {{page, -1}}});
+  Bytes file = write_issue(issue, kKey);
+  std::uint32_t start = 0;
+  ASSERT_TRUE(mz_image_length(file, start));
+  // D = 100: one entry and 36 bytes behind it that the reader ignores.
+  Bytes longer_directory = file;
+  set16(longer_directory, start, 100);
+  longer_directory.insert(longer_directory.begin() + start + 2 + 64, 36, 0xEE);
+  set32(longer_directory, start + 2 + 54, get32(file, start + 2 + 54) + 36);
+  ReadIssue read = read_issue(longer_directory, kKey);
+  EXPECT_TRUE(read.whole());
+  ASSERT_EQ(read.notes.size(), 1u);
+  EXPECT_EQ(read.articles.size(), 1u);
+  // A page that unpacks to more than 4000 bytes: the first 4000 make the page.
+  const std::uint32_t record = start + get32(file, start + 2 + 54);
+  const unsigned length = get16(file, record);
+  file.insert(file.begin() + record + 6 + length, {0x85, 0x41});
+  set16(file, record, length + 2);
+  read = read_issue(file, kKey);
+  ASSERT_TRUE(read.whole());
+  EXPECT_EQ(read.articles[0].pages[0].notes.size(), 1u);
+  EXPECT_EQ(read.articles[0].pages[0].screen, page);
+}
+
 }  // namespace
 }  // namespace kelvo::make

@@ -35,7 +35,8 @@ TEST(PackRle, GivesTheShortestStreamForKnownInputs) {
       {"three equal bytes", bytes({0x41, 0x41, 0x41}), bytes({0x83, 0x41})},
       {"two different bytes", bytes({0x41, 0x42}), bytes({0x02, 0x41, 0x42})},
       {"127 equal bytes in one packet", repeat(127, 0x20), bytes({0xFF, 0x20})},
-      {"128 equal bytes need two packets", repeat(128, 0x20), bytes({0xFF, 0x20, 0x81, 0x20})},
+      // Ties between equally short streams go to the literal packet.
+      {"128 equal bytes need two packets", repeat(128, 0x20), bytes({0x01, 0x20, 0xFF, 0x20})},
       {"130 different bytes: literal packets of at most 127", ramp,
        concat(concat(bytes({0x7F}), Bytes(ramp.begin(), ramp.begin() + 127)), bytes({0x03, 127, 128, 129}))},
       // A pair inside a literal costs nothing extra to keep literal...

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <set>
+
 #include "tools/modimage/module_image_reader.h"
 #include "tools/modimage/module_image_writer.h"
 
@@ -195,6 +199,35 @@ TEST(ModuleImageWriter, TimesTheSongThroughBreaksJumpsAndTempo) {
   EXPECT_NEAR(broken.seconds_to_loop, 64 * 5 / 48.0 + 11 * 3 / 50.0 + 128 * 3 / 50.0 + 11 * 3 / 50.0, 1e-9);
   EXPECT_EQ(broken.loop_position, 2);
   EXPECT_EQ(broken.positions_played, 5);
+}
+
+TEST(ModuleImageReader, DamagedImagesFailCleanly) {
+  // The tools read images from anywhere: a damaged one gives a FormatError or
+  // a finite answer, and never a read outside the image.
+  const auto good = write_module_image(small_song());
+  std::mt19937 rng(4711);
+  int readable = 0;
+  for (int round = 0; round < 300; ++round) {
+    auto bytes = good;
+    for (int i = 0, n = 1 + static_cast<int>(rng() % 12); i < n; ++i) {
+      // Mostly the header and tables, where damage matters most.
+      const std::size_t at = rng() % 2 ? rng() % 800 : rng() % bytes.size();
+      bytes[at] = static_cast<std::uint8_t>(rng());
+    }
+    if (round % 4 == 0) bytes.resize(rng() % bytes.size());
+    try {
+      const auto view = read_module_image(bytes);
+      for (const auto& p : view.positions)
+        for (auto at : p.track_at)
+          if (at >= 0) read_track(bytes, static_cast<std::size_t>(at));
+      const SongTiming t = time_song(bytes);
+      EXPECT_TRUE(std::isfinite(t.seconds_to_loop));
+      EXPECT_LE(t.positions_played, 4096);
+      ++readable;
+    } catch (const FormatError&) {
+    }
+  }
+  EXPECT_GT(readable, 0);  // some damage leaves the song playable
 }
 
 }  // namespace

@@ -181,6 +181,38 @@ TEST_F(DosFixture, ReadMustFitTheAddressSpace) {
   EXPECT_EQ(r.ax, 5);
 }
 
+TEST_F(DosFixture, PointersAtTheTopOfTheAddressSpaceFailByCarryNotByFault) {
+  const std::uint16_t h = open("KELVO17.EXE").ax;
+  // FFFF:0010 is the last byte of the 1 MB; FFFF:FFFF lies past it.
+  m.write8(FarPtr{0x000F, 0xFFFF}, 'X');  // a name that never ends inside the address space
+  struct Case {
+    std::uint16_t ax, bx, cx, dx;
+    bool carry;
+    std::uint16_t result;
+  };
+  const Case cases[] = {
+      {0x3D00, 0, 0, 0x000F, true, 3},    // name runs off the end
+      {0x3D00, 0, 0, 0xFFFF, true, 3},    // name starts past the end
+      {0x3F00, h, 1, 0x000F, false, 1},   // the very last byte
+      {0x3F00, h, 2, 0x000F, true, 5},    // one byte too many
+      {0x3F00, h, 0, 0xFFFF, false, 0},   // nothing to move
+      {0x0900, 0, 0, 0xFFFF, false, 0},   // no "$" before the end: prints nothing, no fault
+  };
+  for (const Case& c : cases) {
+    Regs r;
+    r.ax = c.ax;
+    r.bx = c.bx;
+    r.cx = c.cx;
+    r.dx = c.dx;
+    r.ds = 0xFFFF;
+    ASSERT_NO_THROW(m.int86(0x21, r)) << std::hex << c.ax << " " << c.dx;
+    EXPECT_EQ(r.carry, c.carry) << std::hex << c.ax << " " << c.dx;
+    if (c.ax != 0x0900) {
+      EXPECT_EQ(r.ax, c.result) << std::hex << c.ax << " " << c.dx;
+    }
+  }
+}
+
 TEST_F(DosFixture, AliasNamesAHostFileOutsideTheDirectory) {
   const fs::path elsewhere = dir.path.parent_path() / "kelvo-dos-test-alias-target.bin";
   std::ofstream(elsewhere, std::ios::binary) << "MZ";
@@ -217,6 +249,44 @@ TEST_F(DosFixture, CommandTailInThePsp) {
   EXPECT_EQ(m.read8(psp.plus(0x82)), '/');
   EXPECT_EQ(m.read8(psp.plus(0x83)), 'c');
   EXPECT_EQ(m.read8(psp.plus(0x84)), 0x0D);
+}
+
+TEST(DosEnvironment, BlockHoldsTheVariablesThenTheProgramsPath) {
+  Machine m;
+  PcOptions options;
+  options.environment = {"ULTRASND=240,3,3,11,5"};
+  Dos dos(m, options);
+  const std::uint16_t env = m.read16(FarPtr{0x2C, layout::kPspSegment});
+  ASSERT_NE(env, 0);
+  std::vector<std::string> strings(1);
+  std::uint16_t off = 0;
+  for (; off < 512; ++off) {
+    const char c = char(m.read8(FarPtr{off, env}));
+    if (c != 0) {
+      strings.back().push_back(c);
+    } else if (strings.back().empty()) {
+      break;
+    } else {
+      strings.emplace_back();
+    }
+  }
+  strings.pop_back();
+  EXPECT_EQ(strings.front(), "COMSPEC=C:\\COMMAND.COM");
+  EXPECT_EQ(strings.back(), "ULTRASND=240,3,3,11,5");
+  EXPECT_EQ(m.read16(FarPtr{std::uint16_t(off + 1), env}), 1);
+  EXPECT_EQ(m.read8(FarPtr{std::uint16_t(off + 3), env}), 'C');
+}
+
+TEST(DosEnvironment, VariablesThatDoNotFitAreLeftOutWhole) {
+  Machine m;
+  PcOptions options;
+  options.environment = {"A=" + std::string(300, 'a'), "B=" + std::string(300, 'b')};
+  Dos dos(m, options);
+  std::string block;
+  for (std::uint16_t off = 0; off < 512; ++off) block.push_back(char(m.read8(FarPtr{off, layout::kEnvironmentSegment})));
+  EXPECT_NE(block.find("A=aaa"), std::string::npos);
+  EXPECT_EQ(block.find("B="), std::string::npos);
+  EXPECT_NE(block.find("KELVO17.EXE"), std::string::npos);
 }
 
 TEST(DosCommandTail, BuiltFromTheWordsBehindTheName) {

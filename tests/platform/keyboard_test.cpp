@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{Key::PageUp, {0xE0, 0x49}, {0xE0, 0xC9}}, ScanCase{Key::PageDown, {0xE0, 0x51}, {0xE0, 0xD1}},
                       ScanCase{Key::KpDivide, {0xE0, 0x35}, {0xE0, 0xB5}}, ScanCase{Key::RightCtrl, {0xE0, 0x1D}, {0xE0, 0x9D}},
                       ScanCase{Key::RightAlt, {0xE0, 0x38}, {0xE0, 0xB8}}, ScanCase{Key::F11, {0x57}, {0xD7}},
+                      ScanCase{Key::PrintScreen, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
                       ScanCase{Key::Pause, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}}));
 
 struct NameCase {
@@ -237,9 +238,11 @@ TEST_F(KeyboardFixture, ShiftAndLockKeysSetTheFlags) {
   EXPECT_EQ(flags() & 0x04, 0);
 }
 
-TEST_F(KeyboardFixture, PauseSequenceAndRepliesStoreNothing) {
+TEST_F(KeyboardFixture, PauseSequencePrintScreenAndRepliesStoreNothing) {
   boot();
   type(Key::Pause);
+  type(Key::PrintScreen);
+  EXPECT_EQ(flags() & 0x03, 0) << "the fake Shift around Print Screen is not a Shift";
   kbd->send_raw(0xFA);
   kbd->send_raw(0x00);
   settle();

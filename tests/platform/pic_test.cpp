@@ -2,6 +2,7 @@
 // points, the interrupt flag, end-of-interrupt and priority.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -91,6 +92,34 @@ TEST_F(PicFixture, HandlerRunsWithInterruptsDisabledAndTheFlagComesBack) {
   EXPECT_EQ(depth_inside, 1);
   EXPECT_TRUE(m.interrupts_enabled());
   EXPECT_EQ(m.handler_depth(), 0);
+}
+
+TEST_F(PicFixture, SpecificEoiClearsOnlyItsLineAndOcw3SelectsTheInServiceRegister) {
+  send_eoi = false;
+  m.raise_irq(1);
+  m.check_point(0);
+  m.out8(0x20, 0x0B);  // OCW3: read the in-service register
+  EXPECT_EQ(m.in8(0x20), 0x02);
+  m.out8(0x20, 0x60);  // specific EOI for line 0: not the one in service
+  EXPECT_EQ(m.pic().in_service(), 0x02);
+  m.out8(0x20, 0x61);
+  EXPECT_EQ(m.pic().in_service(), 0x00);
+  m.raise_irq(1);
+  m.out8(0x20, 0x0A);  // back to the request register
+  m.cli();
+  m.raise_irq(1);
+  EXPECT_EQ(m.in8(0x20), 0x02);
+}
+
+TEST_F(PicFixture, InitialisationWordsDoNotEndUpInTheMask) {
+  // ICW1 (edge, cascade off, ICW4), ICW2 = 08h, ICW4 = 8086 mode, then a mask.
+  for (auto [port, value] : {std::pair{0x20, 0x13}, {0x21, 0x08}, {0x21, 0x01}, {0x21, 0xFD}})
+    m.out8(std::uint16_t(port), std::uint8_t(value));
+  EXPECT_EQ(m.pic().mask(), 0xFD);
+  m.raise_irq(0);
+  m.raise_irq(1);
+  m.check_point(0);
+  EXPECT_EQ(delivered, std::vector<int>{1}) << "IRQ 0 masked, IRQ 1 through the BIOS's vector base";
 }
 
 TEST(Machine, InterruptThroughAnEmptyVectorIsAMachineFault) {

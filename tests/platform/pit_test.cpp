@@ -69,6 +69,18 @@ TEST_F(PitFixture, TickTimesAreExactFromTheMomentTheCountIsWritten) {
   EXPECT_GT(pit.next_event(), first);
 }
 
+TEST_F(PitFixture, OneShotModeTicksOnceAtTheTerminalCount) {
+  m.out8(0x43, 0x30);  // channel 0, low/high, mode 0
+  m.out8(0x40, 0xE8);
+  m.out8(0x40, 0x03);  // 1000 counts: 838 us
+  m.idle_until(m.now() + kPicosPerSecond);
+  EXPECT_EQ(pit.ticks(), 1u);
+  EXPECT_EQ(pit.next_event(), TimedDevice::kNever);
+  program(1000);  // back to mode 3: periodic again
+  m.idle_until(m.now() + 10 * kPicosPerMilli);
+  EXPECT_EQ(pit.ticks(), 12u);
+}
+
 TEST_F(PitFixture, ControlWordStopsTheCounterUntilTheWholeCountIsWritten) {
   m.out8(0x43, 0x36);
   EXPECT_FALSE(pit.counting());

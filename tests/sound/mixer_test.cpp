@@ -75,7 +75,7 @@ TEST(MixerPanning, StereoCardsPanAndMonoCardsIgnoreIt) {
   ASSERT_TRUE(stereo.ok());
   ASSERT_EQ(stereo.format().channels, 2);
   auto out = played_after_start(stereo, 100);
-  EXPECT_EQ(out[0], 0x80 + 0x40 / 2 * 2);  // left: full level (40h x 64 x 2 >> 8 = 40h)
+  EXPECT_EQ(out[0], 0xA0);  // left at full level: (C0h - 80h) x 64 x 2 >> 8 = 20h above silence
   EXPECT_EQ(out[1], 0x80);                 // right: silent
 
   ModuleRenderer left(constant_module(1, 0xC0, -63), platform::CardKind::Sb);

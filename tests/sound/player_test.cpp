@@ -2,6 +2,7 @@
 // per-tick trace of a tiny module built by each test.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,30 @@ TEST(PlayerDamage, TruncatedModulesPlayWithoutFault) {
     ModuleRenderer r(part);
     if (r.ok()) {
       EXPECT_NO_THROW(r.render(4000)) << cut;
+    }
+  }
+}
+
+TEST(PlayerDamage, CorruptedModulesPlayWithoutFault) {
+  // Random bytes written over a valid module (fixed seed): counts, pointers,
+  // lengths, events. Whatever they say, the player stays inside the module.
+  TestInstrument looped = flat_instrument(64, 500);
+  looped.loop_start = 100;
+  looped.loop_end = 500;
+  TestModule m = TestModule::single({{0, 0x80, 0}, {0, 60, 64}, {1, 0x86, 3}, {1, 62, 0xFF}, {2, 0x90, 1},
+                                     {3, 0x8D, 0}, {4, 0x93, 2}, {4, 70, 30}},
+                                    {looped, flat_instrument(10, 50)});
+  m.channels = 4;
+  m.positions[0][1] = 0;
+  const auto valid = m.build();
+  std::mt19937 random(1234);
+  for (int round = 0; round < 200; ++round) {
+    auto bytes = valid;
+    for (int k = 0; k < 8; ++k)
+      bytes[random() % bytes.size()] = std::uint8_t(random());
+    ModuleRenderer r(bytes);
+    if (r.ok()) {
+      EXPECT_NO_THROW(r.render(2000)) << round;
     }
   }
 }

@@ -8,7 +8,9 @@ namespace {
 
 using VideoBiosTest = VgaTest;
 
-std::uint8_t bda(Machine& m, std::uint32_t a) { return m.memory().ram(a, 1)[0]; }
+std::uint8_t bda(Machine& m, std::uint32_t a) {
+  return m.memory().ram(a, 1)[0];
+}
 
 TEST_F(VideoBiosTest, ModeSetProgramsEveryRegisterAndTheBiosDataArea) {
   struct Case {
@@ -25,7 +27,8 @@ TEST_F(VideoBiosTest, ModeSetProgramsEveryRegisterAndTheBiosDataArea) {
     for (std::uint8_t i = 0; i < 5; ++i) EXPECT_EQ(seq_read(i), t->seq[i]) << "seq " << int(i);
     for (std::uint8_t i = 0; i < 25; ++i) EXPECT_EQ(crtc_read(i), t->crtc[i]) << "crtc " << int(i);
     for (std::uint8_t i = 0; i < 9; ++i) EXPECT_EQ(gc_read(i), t->gc[i]) << "gc " << int(i);
-    for (std::uint8_t i = 0; i < 21; ++i) EXPECT_EQ(vga.registers().attr.regs[i], t->attr[i]) << "attr " << int(i);
+    for (std::uint8_t i = 0; i < 21; ++i)
+      EXPECT_EQ(vga.registers().attr.regs[i], t->attr[i]) << "attr " << int(i);
     EXPECT_TRUE(vga.registers().attr.palette_in_use());
     EXPECT_EQ(bda(m, bda::kVideoMode), c.mode);
     EXPECT_EQ(bda(m, bda::kVideoColumns), c.columns);
@@ -94,7 +97,8 @@ TEST_F(VideoBiosTest, PaletteAndDacBlocksLoadFromMemory) {
   m.int86(0x10, r);
   std::uint8_t back[6];
   m.read_block(FarPtr{0x0300, 0x2000}, back);
-  EXPECT_EQ(std::vector<std::uint8_t>(back, back + 6), (std::vector<std::uint8_t>{1, 2, 3, 0x3F, 0x00, 0x01}));
+  EXPECT_EQ(std::vector<std::uint8_t>(back, back + 6),
+            (std::vector<std::uint8_t>{1, 2, 3, 0x3F, 0x00, 0x01}));
 }
 
 TEST_F(VideoBiosTest, BlinkControlTogglesModeControlBit3) {

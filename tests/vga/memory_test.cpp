@@ -39,7 +39,8 @@ TEST_F(VgaMemoryTest, FontPlaneOpenGivesSequentialPlane2AtA000) {
   gc(0x05, mode & 0xEF);
   seq(0x04, mem_mode | 0x04);
   seq(0x02, 0x04);
-  for (std::uint16_t i = 0; i < 4; ++i) m.write8(FarPtr{std::uint16_t(0x4000 + i), 0xA000}, std::uint8_t(0xA0 + i));
+  for (std::uint16_t i = 0; i < 4; ++i)
+    m.write8(FarPtr{std::uint16_t(0x4000 + i), 0xA000}, std::uint8_t(0xA0 + i));
   for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(vga.peek_plane(2, 0x4000 + i), 0xA0 + i) << i;
   EXPECT_EQ(vga.peek_plane(0, 0x4000), 0x20);  // text planes untouched
   // Reads return plane 2 once the read map says so.
@@ -72,7 +73,8 @@ TEST_F(VgaMemoryTest, Mode12hWritesGoToTheMapMaskPlanesUnderTheBitMask) {
 
 TEST_F(VgaMemoryTest, Mode13hChainFourSpreadsBytesOverThePlanes) {
   bios(0x0013);
-  for (std::uint16_t i = 0; i < 8; ++i) m.write8(FarPtr{std::uint16_t(0x1000 + i), 0xA000}, std::uint8_t(i + 1));
+  for (std::uint16_t i = 0; i < 8; ++i)
+    m.write8(FarPtr{std::uint16_t(0x1000 + i), 0xA000}, std::uint8_t(i + 1));
   // Byte n: plane n & 3, at n & ~3.
   for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(vga.peek_plane(int(i & 3), 0x1000 + (i & ~3u)), i + 1) << i;
   EXPECT_EQ(m.read8(FarPtr{0x1006, 0xA000}), 7);

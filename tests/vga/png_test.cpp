@@ -10,7 +10,9 @@
 namespace kelvo::platform::testing {
 namespace {
 
-std::string temp_path(const char* name) { return std::string(KELVO_BINARY_DIR) + "/vga_test_" + name; }
+std::string temp_path(const char* name) {
+  return std::string(KELVO_BINARY_DIR) + "/vga_test_" + name;
+}
 
 TEST(PngTest, FrameRoundTripsThroughAFile) {
   Frame f;

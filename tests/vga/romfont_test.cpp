@@ -30,11 +30,13 @@ TEST(RomFontTest, TextSourceRoundTripsAndMatchesTheBuiltInFont) {
 
 TEST(RomFontTest, GlyphsSitAtTheirCodePage437Places) {
   const auto f = platform::rom_font_8x16();
-  const auto glyph = [&](int code) { return std::vector<std::uint8_t>(f.begin() + code * 16, f.begin() + code * 16 + 16); };
+  const auto glyph = [&](int code) {
+    return std::vector<std::uint8_t>(f.begin() + code * 16, f.begin() + code * 16 + 16);
+  };
   EXPECT_EQ(glyph(0x00), std::vector<std::uint8_t>(16, 0));
   EXPECT_EQ(glyph(0x20), std::vector<std::uint8_t>(16, 0));
   EXPECT_EQ(glyph(0xDB), std::vector<std::uint8_t>(16, 0xFF));  // full block
-  const auto half = glyph(0xDC);                                  // lower half block
+  const auto half = glyph(0xDC);                                // lower half block
   EXPECT_EQ(half[0], 0x00);
   EXPECT_EQ(half[15], 0xFF);
   const auto left = glyph(0xDD);  // left half block

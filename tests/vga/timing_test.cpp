@@ -26,8 +26,10 @@ TEST_F(VgaTimingTest, GeometryAndRefreshFollowTheRegisters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bios(0x0003);
-    if (c.setup >= 0) bios(std::uint16_t(c.setup));
-    else switch_to_80x30();
+    if (c.setup >= 0)
+      bios(std::uint16_t(c.setup));
+    else
+      switch_to_80x30();
     EXPECT_EQ(vga.width(), c.width);
     EXPECT_EQ(vga.height(), c.height);
     EXPECT_NEAR(vga.refresh_hz(), c.refresh_hz, 0.001);
@@ -67,8 +69,10 @@ TEST_F(VgaTimingTest, RetraceStartsComeOneFrameApartAndLastTheirLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bios(0x0003);
-    if (c.setup >= 0) bios(std::uint16_t(c.setup));
-    else switch_to_80x30();
+    if (c.setup >= 0)
+      bios(std::uint16_t(c.setup));
+    else
+      switch_to_80x30();
     const Picos first = wait_for_retrace_start(m);
     const Picos second = wait_for_retrace_start(m);
     // A poll costs one port access of machine time: a few microseconds of slack.
@@ -96,6 +100,26 @@ TEST_F(VgaTimingTest, DisplayDisabledBitFollowsTheBeam) {
   EXPECT_EQ(m.in8(0x3DA) & 0x09, 0x00);  // early in line 0: shown
   m.idle_until(m.now() + Picos(line_ps * 0.7));
   EXPECT_EQ(m.in8(0x3DA) & 0x09, 0x01);  // horizontal blanking of line 0
+}
+
+// A poll lets time jump to the next vertical edge only (stepping through
+// every line's blanking would cost a poll per half line while a frame_wait
+// waits), so a wait on bit 0 may see the next frame's edge instead of the
+// next line's; what matters is that it always ends.
+TEST_F(VgaTimingTest, PollingTheDisplayDisabledBitAlwaysEnds) {
+  // Start from each part of the frame: in the display, in vertical
+  // blanking before retrace, in retrace.
+  const double frame_us = 900.0 * 449 / 28.322;
+  for (const double offset_us : {0.0, 5'000.0, 12'900.0, 13'100.0, 14'000.0}) {
+    SCOPED_TRACE(offset_us);
+    const Picos start = wait_for_retrace_start(m);
+    m.idle_until(start + Picos(offset_us * double(kPicosPerMicro)));
+    const Picos before = m.now();
+    m.poll_port(0x3DA, 0x01, 0x00);
+    m.poll_port(0x3DA, 0x01, 0x01);
+    m.poll_port(0x3DA, 0x01, 0x00);
+    EXPECT_LT(double(m.now() - before) / kPicosPerMicro, 2 * frame_us + 10.0);
+  }
 }
 
 TEST_F(VgaTimingTest, ListenerRunsOncePerRetraceAtItsStart) {

@@ -60,6 +60,7 @@ int cmd_list(const Args& args) {
               << ", directory " << issue.directory_bytes << " bytes, " << issue.articles.size()
               << " articles, " << issue.pictures.size() << " pictures\n";
     for (const std::string& p : issue.problems) std::cout << "  problem: " << p << '\n';
+    for (const std::string& n : issue.notes) std::cout << "  note: " << n << '\n';
     for (std::size_t e = 0; e < issue.articles.size(); ++e) {
       const ReadArticle& a = issue.articles[e];
       std::printf("%3zu  %-40s  %-12s  %2u page(s) at %s\n", e, cp437_to_utf8(a.title).c_str(),
@@ -75,6 +76,7 @@ int cmd_list(const Args& args) {
         }
         std::cout << '\n';
         for (const std::string& p : page.problems) std::cout << "         problem: " << p << '\n';
+        for (const std::string& n : page.notes) std::cout << "         note: " << n << '\n';
       }
     }
     for (std::size_t k = 0; k < issue.pictures.size(); ++k) {

@@ -54,7 +54,7 @@ void read_page(std::span<const std::uint8_t> archive, std::uint32_t at, std::uin
     return;
   }
   if (planes->size() > kPlaneBytes)
-    page.problems.push_back("the packed page unpacks to more than 4000 bytes; the reader ignores the rest");
+    page.notes.push_back("the packed page unpacks to more than 4000 bytes; the reader ignores the rest");
   page.screen = page_from_planes(*planes, key);
 }
 
@@ -113,8 +113,8 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
     return issue;
   }
   if (issue.directory_bytes % kEntryBytes != 0)
-    issue.problems.push_back("directory length " + std::to_string(issue.directory_bytes) +
-                             " is no whole number of entries; the reader ignores the bytes behind the last entry");
+    issue.notes.push_back("directory length " + std::to_string(issue.directory_bytes) +
+                          " is no whole number of entries; the reader ignores the bytes behind the last entry");
 
   std::map<std::uint32_t, int> picture_index;
   const std::size_t entries = issue.directory_bytes / kEntryBytes;

@@ -19,7 +19,8 @@ struct ReadPage {
   std::uint32_t picture_offset = 0;  // 0: none
   std::optional<ScreenPage> screen;  // absent when the page is damaged
   int picture = -1;                  // index into ReadIssue::pictures
-  std::vector<std::string> problems;
+  std::vector<std::string> problems;  // damage: the page cannot be read back
+  std::vector<std::string> notes;     // oddities the reader tolerates
 };
 
 struct ReadPicture {
@@ -44,6 +45,7 @@ struct ReadIssue {
   std::vector<ReadArticle> articles;
   std::vector<ReadPicture> pictures;  // in order of first use
   std::vector<std::string> problems;  // the file as a whole
+  std::vector<std::string> notes;     // oddities the reader tolerates
 
   // True when nothing anywhere is damaged.
   bool whole() const;

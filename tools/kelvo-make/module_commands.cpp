@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "shell/memory_map.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/module_files.h"
 #include "tools/modimage/module_image_writer.h"
@@ -61,6 +62,9 @@ int cmd_module(const Args& args) {
     }
     std::cerr << output << ": " << image.size() << " bytes, " << conversion.song.order.size() << " positions, "
               << int{conversion.song.channel_count} << " channels\n";
+    if (image.size() > memory_map::kModuleMaxBytes)
+      std::cerr << output << ": larger than the " << memory_map::kModuleMaxBytes / 1024
+                << " KB the reader's load image holds for its song: the reader would stay silent\n";
   } catch (const std::exception& e) {
     std::cerr << "kelvo-make: " << input << ": " << e.what() << "\n";
     return 1;

@@ -18,27 +18,27 @@ Bytes pack_rle(std::span<const std::uint8_t> data) {
 
   // cost[i]: fewest packed bytes for data[i..n); choice[i]: the packet that
   // achieves it (positive: a repeat packet of that count, negative: a
-  // literal packet of minus that count). Ties go to the repeat packet and
-  // then to the longer packet, scanned in a fixed order.
+  // literal packet of minus that count). Ties go to the literal packet (a
+  // lone byte reads better as 01h x than as 81h x), then to the longer one.
   constexpr std::size_t kInf = std::numeric_limits<std::size_t>::max() / 2;
   std::vector<std::size_t> cost(n + 1, kInf);
   std::vector<long> choice(n + 1, 0);
   cost[n] = 0;
   for (std::size_t i = n; i-- > 0;) {
-    const std::size_t max_repeat = std::min(run[i], kMaxPacket);
-    for (std::size_t k = max_repeat; k >= 1; --k) {
-      const std::size_t c = 2 + cost[i + k];
-      if (c < cost[i]) {
-        cost[i] = c;
-        choice[i] = static_cast<long>(k);
-      }
-    }
     const std::size_t max_literal = std::min(n - i, kMaxPacket);
     for (std::size_t k = max_literal; k >= 1; --k) {
       const std::size_t c = 1 + k + cost[i + k];
       if (c < cost[i]) {
         cost[i] = c;
         choice[i] = -static_cast<long>(k);
+      }
+    }
+    const std::size_t max_repeat = std::min(run[i], kMaxPacket);
+    for (std::size_t k = max_repeat; k >= 1; --k) {
+      const std::size_t c = 2 + cost[i + k];
+      if (c < cost[i]) {
+        cost[i] = c;
+        choice[i] = static_cast<long>(k);
       }
     }
   }

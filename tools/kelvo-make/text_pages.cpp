@@ -144,7 +144,11 @@ enum class Kind { kBlank, kText, kHeading, kPageBreak };
 struct LaidLine {
   Kind kind;
   Line cells;
+  int block = 0;  // lines of one paragraph share a number; 0: a line of its own
 };
+
+// A paragraph of at most this many lines is not split across pages.
+constexpr int kKeepTogether = 8;
 
 class Layout {
  public:
@@ -167,8 +171,27 @@ class Layout {
         if (row > 0 && row < kTextRows) ++row;  // no blank rows at a page's top
         continue;
       }
-      // A heading keeps the line after it (and the blank row between) company.
-      const int needed = l.kind == Kind::kHeading ? 3 : 1;
+      // A short paragraph moves to the next page whole rather than split, and
+      // a heading goes with the blank rows and the paragraph (or first line)
+      // behind it.
+      const auto block_length = [&](std::size_t at) {
+        int length = 1;
+        if (lines_[at].block != 0) {
+          length = 0;
+          while (at + length < lines_.size() && lines_[at + length].block == lines_[at].block) ++length;
+          if (length > kKeepTogether) length = 1;
+        }
+        return length;
+      };
+      int needed = 1;
+      if (l.kind == Kind::kHeading) {
+        std::size_t next = i + 1;
+        while (next < lines_.size() && lines_[next].kind == Kind::kBlank) ++next;
+        if (next < lines_.size() && lines_[next].kind == Kind::kText)
+          needed = static_cast<int>(next - i) + block_length(next);
+      } else if (l.block != 0 && (i == 0 || lines_[i - 1].block != l.block)) {
+        needed = block_length(i);
+      }
       if (row + needed > kTextRows) new_page();
       ScreenPage& page = pages.back();
       for (std::size_t c = 0; c < l.cells.size() && c < static_cast<std::size_t>(kTextWidth); ++c) {
@@ -210,13 +233,15 @@ std::vector<ScreenPage> layout_text(std::string_view text, const std::string& fi
 
   // The paragraph being gathered: its cells and its hanging indent.
   Line paragraph;
+  int block = 0;
   int hang = 0;
   bool in_paragraph = false;
   const auto flush = [&] {
     if (!in_paragraph) return;
     std::vector<Line> wrapped;
     wrap_words(paragraph, wrapped, kTextWidth, hang);
-    for (Line& l : wrapped) layout.add({Kind::kText, std::move(l)});
+    ++block;
+    for (Line& l : wrapped) layout.add({Kind::kText, std::move(l), block});
     paragraph.clear();
     hang = 0;
     in_paragraph = false;

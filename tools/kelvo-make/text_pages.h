@@ -18,7 +18,7 @@
 // Colour names: black blue green cyan red magenta brown lightgray darkgray
 // lightblue lightgreen lightcyan lightred lightmagenta yellow white.
 //
-// Text runs from column 2 to column 77 and from row 1 to row 23, so each
+// Text runs from column 2 to column 77 and from row 1 to row 24, so each
 // page keeps a margin; a heading never ends a page.
 #pragma once
 
@@ -33,7 +33,7 @@ namespace kelvo::make {
 constexpr int kTextLeft = 2;
 constexpr int kTextWidth = 76;
 constexpr int kTextTop = 1;
-constexpr int kTextRows = 23;
+constexpr int kTextRows = 24;
 
 constexpr std::uint8_t kBodyAttribute = 0x07;        // light grey on black
 constexpr std::uint8_t kHeadingAttribute = 0xE0;     // own font, yellow on black

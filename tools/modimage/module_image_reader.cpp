@@ -1,5 +1,6 @@
 #include "tools/modimage/module_image_reader.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
@@ -77,7 +78,10 @@ SongTiming time_song(std::span<const std::uint8_t> image) {
   std::set<std::tuple<int, int, int>> seen;
   double seconds = 0;
   int position = 0;
-  while (seen.insert({position, speed, tempo}).second) {
+  // A damaged image could wander through every speed and tempo; no real song
+  // plays this many positions before it repeats.
+  constexpr int kMaxPositions = 4096;
+  while (seen.insert({position, speed, tempo}).second && t.positions_played < kMaxPositions) {
     std::vector<std::vector<Event>> tracks;
     for (int ch = 0; ch < v.channel_count; ++ch) {
       const auto at = v.positions[static_cast<std::size_t>(position)].track_at[static_cast<std::size_t>(ch)];
@@ -97,7 +101,7 @@ SongTiming time_song(std::span<const std::uint8_t> image) {
             next = e.value;
           }
         }
-      seconds += static_cast<double>(speed) / (tempo * 2 / 5);  // whole-hertz tick rate
+      seconds += static_cast<double>(speed) / std::max(1, tempo * 2 / 5);  // whole-hertz tick rate
       if (leave) break;
     }
     ++t.positions_played;

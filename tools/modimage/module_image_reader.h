@@ -51,7 +51,7 @@ std::vector<Event> read_track(std::span<const std::uint8_t> image, std::size_t t
 struct SongTiming {
   double seconds_to_loop = 0;   // from the start until the song repeats itself
   int loop_position = 0;        // where it goes on after that
-  int positions_played = 0;     // positions before the repeat
+  int positions_played = 0;     // positions before the repeat (at most 4096)
 };
 SongTiming time_song(std::span<const std::uint8_t> image);
 

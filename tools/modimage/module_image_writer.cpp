@@ -59,7 +59,13 @@ std::vector<std::uint8_t> write_module_image(const Song& song) {
       const auto& column = song.patterns[p].channels[static_cast<std::size_t>(ch)];
       std::vector<std::uint8_t> bytes(kTrackHeaderBytes, 0);
       if (column) {
-        for (const Event& e : track_events(*column)) {
+        std::vector<Event> events;
+        try {
+          events = track_events(*column);
+        } catch (const std::invalid_argument& e) {
+          throw SongError("pattern " + song.patterns[p].name + ", channel " + std::to_string(ch + 1) + ": " + e.what());
+        }
+        for (const Event& e : events) {
           check_event(e);
           bytes.insert(bytes.end(), {e.row, e.code, e.value});
         }

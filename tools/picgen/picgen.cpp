@@ -63,15 +63,17 @@ Picture fractal() {
         zr = t;
         ++n;
       }
-      pixels[y * kW + x] = static_cast<std::uint8_t>(n == kMaxIter ? 0 : 1 + (n * 7) % 255);
+      pixels[y * kW + x] = static_cast<std::uint8_t>(n == kMaxIter ? 0 : 1 + (n * 5) % 255);
     }
   }
   std::array<Rgb, 256> palette{};
   for (int i = 1; i < 256; ++i) {
+    // Few iterations (far from the set) stay dark; the rim of the set glows.
     const double t = (i - 1) / 254.0;
-    palette[i] = {static_cast<int>(255 * std::pow(std::sin(kPi * t * 1.0), 2)),
-                  static_cast<int>(255 * std::pow(std::sin(kPi * (t + 0.33)), 2)),
-                  static_cast<int>(255 * std::pow(std::sin(kPi * (t + 0.66)), 2))};
+    const double light = 0.15 + 0.85 * std::min(1.0, t * 3.0);
+    palette[i] = {static_cast<int>(255 * light * std::pow(std::sin(kPi * (t + 0.1)), 2)),
+                  static_cast<int>(255 * light * std::pow(std::sin(kPi * (t + 0.45)), 2)),
+                  static_cast<int>(255 * light * std::pow(std::sin(kPi * (t + 0.75)), 2))};
   }
   return chunky_picture(pixels, palette);
 }

@@ -33,7 +33,8 @@ FontBytes parse_font_text(std::string_view text) {
       char name[3];
       std::snprintf(name, sizeof name, "%02X", unsigned(glyph));
       if (glyph >= kGlyphs) fail(line_number, "more than 256 glyphs");
-      if (line != "glyph " + std::string(name)) fail(line_number, "expected \"glyph " + std::string(name) + "\"");
+      if (line != "glyph " + std::string(name))
+        fail(line_number, "expected \"glyph " + std::string(name) + "\"");
       row = 0;
       continue;
     }

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.size() == 3 && args[0] == "to-cpp") {
-      write_file(args[2], kelvo::romfont::font_cpp_source(kelvo::romfont::parse_font_text(read_file(args[1]))));
+      write_file(args[2],
+                 kelvo::romfont::font_cpp_source(kelvo::romfont::parse_font_text(read_file(args[1]))));
       return 0;
     }
     std::cerr << "usage: kelvo-romfont import-psf FONT.psf OUT.txt | to-cpp FONT.txt OUT.cpp\n";

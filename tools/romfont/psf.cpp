@@ -44,7 +44,8 @@ FontBytes cp437_from_psf1(std::span<const std::uint8_t> file) {
   const std::size_t glyphs = (file[2] & 0x01) ? 512 : 256;
   const std::size_t height = file[3];
   if (height != kLines) throw std::runtime_error("not an 8x16 font (height " + std::to_string(height) + ")");
-  if (!(file[2] & 0x02)) throw std::runtime_error("the font has no Unicode table to check code page 437 order");
+  if (!(file[2] & 0x02))
+    throw std::runtime_error("the font has no Unicode table to check code page 437 order");
   const std::size_t table_start = 4 + glyphs * height;
   if (file.size() < table_start) throw std::runtime_error("the font is cut short in its glyphs");
 

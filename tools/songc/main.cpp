@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
-      std::cout << kUsage;
+      std::cout << kUsage << "\nCommands in cells (a mnemonic and two hex digits, or +n/-n where signed):\n";
+      for (std::size_t c = 0; c < kelvo::songc::kCommandNameCount; ++c) {
+        const auto& name = kelvo::songc::kCommandNames[c];
+        std::printf("  %s%s  %02Xh %s\n", name.mnemonic, name.is_signed ? "+n" : "xx", name.code, name.meaning);
+      }
       return 0;
     } else if (a == "-o" && i + 1 < argc) {
       kmi = argv[++i];

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -172,7 +173,7 @@ class Parser {
       const auto n = static_cast<std::size_t>(number(w[1], 1, 255));
       if (song_.instruments.size() < n) song_.instruments.resize(n);
       if (defined_.count(n)) fail("instrument " + w[1] + " is defined twice");
-      defined_.insert({n, true});
+      defined_.insert(n);
       current_instrument_ = n - 1;
       design_ = SampleDesign{};
       song_.instruments[current_instrument_].text = unquote(w[2]);
@@ -344,7 +345,7 @@ class Parser {
       if (mnemonic != c.mnemonic) continue;
       long v;
       if (value[0] == '+' || value[0] == '-') {
-        if (!c.is_signed && !(c.code == modimage::kSetPanning)) fail(mnemonic + " takes an unsigned hex value");
+        if (!c.is_signed) fail(mnemonic + " takes an unsigned hex value");
         v = number(value, -128, 127);
         v &= 0xFF;
       } else if (value.size() != 2 || !parse_int(value, v, 16)) {
@@ -362,7 +363,7 @@ class Parser {
   int block_line_ = 0;  // where the open instrument or pattern began
   State state_ = State::kTop;
   Song song_;
-  std::map<std::size_t, bool> defined_;
+  std::set<std::size_t> defined_;
   std::map<std::string, std::size_t> pattern_index_;
   std::size_t current_instrument_ = 0;
   SampleDesign design_;

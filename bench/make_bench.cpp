@@ -1,0 +1,51 @@
+// kelvo-make's speed: building the sample issue from its sources (manifest,
+// text layout, ANSI art, picture checks, shortest packing, scrambling), and
+// the shortest packing of one page on its own.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "tools/kelvo-make/command_args.h"
+#include "tools/kelvo-make/host_files.h"
+#include "tools/kelvo-make/issue.h"
+#include "tools/kelvo-make/manifest.h"
+#include "tools/kelvo-make/page_coding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelvo::make;
+
+void BM_BuildSampleIssue(benchmark::State& state) {
+  const fs::path manifest_path = fs::path(KELVO_SOURCE_DIR) / "magazine/issue.toml";
+  const std::vector<fs::path> search = {fs::path(KELVO_BINARY_DIR) / "generated/pictures"};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const Bytes text = read_host_file(manifest_path);
+    const Manifest manifest =
+        parse_manifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                       manifest_path.string());
+    Diagnostics diagnostics;
+    const Issue issue = assemble_issue(manifest, manifest_path.parent_path(), search, diagnostics);
+    const Bytes file = write_issue(issue, default_archive_key());
+    bytes = file.size();
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["issue_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BuildSampleIssue)->Unit(benchmark::kMillisecond);
+
+void BM_PackPage(benchmark::State& state) {
+  ScreenPage page;
+  const std::string text = "Run-length packing keeps a page of prose to a quarter of its size. ";
+  for (int r = 1; r < 24; ++r)
+    for (int c = 2; c < 78; ++c) page.ch(r, c) = static_cast<std::uint8_t>(text[(r * 76 + c) % text.size()]);
+  const Bytes planes = page_planes(page, default_archive_key());
+  for (auto _ : state) {
+    const Bytes packed = pack_rle(planes);
+    benchmark::DoNotOptimize(packed.data());
+  }
+}
+BENCHMARK(BM_PackPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
