@@ -66,6 +66,26 @@ void BM_Copy640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_Copy640x480);
 
+// The picture modes, through the BIOS mode set, with memory full of a pattern.
+void BM_ScanoutGraphics(benchmark::State& state) {
+  Machine m;
+  Vga vga{m};
+  kelvo::platform::Regs r;
+  r.ax = std::uint16_t(state.range(0));
+  m.int86(0x10, r);
+  for (int p = 0; p < 4; ++p)
+    for (std::uint32_t i = 0; i < 0x10000; ++i)
+      vga.memory().poke(p, i, std::uint8_t(i * 37 + std::uint32_t(p) * 11));
+  Frame frame;
+  for (auto _ : state) {
+    vga.render(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(r.ax == 0x12 ? "mode 12h" : "mode 13h");
+}
+BENCHMARK(BM_ScanoutGraphics)->Arg(0x12)->Arg(0x13);
+
 // This thread's processor time in ns: on a shared, loaded machine wall time
 // also counts the other processes' turns.
 std::int64_t thread_cpu_ns() {

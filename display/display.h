@@ -1,6 +1,8 @@
 // The display subsystem: the 80x30 text mode and its fonts, palettes and
-// fades, the clock. Everything goes through the emulated VGA's ports and
-// memory and the video BIOS; nothing here draws pixels.
+// fades, the picture viewer, the clock. Everything goes through the emulated
+// VGA's ports and memory, the video BIOS and DOS; nothing here draws pixels.
+// The pieces live in files of their own: text_mode.cpp, fonts.cpp,
+// fades.cpp, picture_viewer.cpp, clock.cpp.
 #pragma once
 
 #include <array>

@@ -73,15 +73,16 @@ void Display::view_picture(std::uint32_t offset) {
   m.fill(FarPtr{0, kVideoSegment}, 64000, 0x00);  // blanks font blocks 0 and 1
   font_plane_close();
 
-  // A rejected record changes nothing on screen: the view below then fades
-  // towards bytes that are no palette, over a blank text page, and the
-  // rebuild that follows brings the text back whole.
-  (void)load_picture(offset);
+  // A rejected record changes nothing on screen. The view still waits for
+  // its key over the blank text page, faded towards black rather than
+  // towards whatever the ReadBuffer holds, and the rebuild that follows
+  // brings the text back whole.
+  const bool loaded = load_picture(offset);
   shell.background_tick = 0;
   shell.frame_wait(kFramesBeforePicture);
 
-  std::array<std::uint8_t, kPalette256Bytes> target;
-  m.read_block(kReadBuffer, target);
+  std::array<std::uint8_t, kPalette256Bytes> target{};
+  if (loaded) m.read_block(kReadBuffer, target);
   fade_palette256(target);
   // Any key ends the view, Esc included; it does nothing else.
   do {

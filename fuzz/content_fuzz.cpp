@@ -1,5 +1,6 @@
-// libFuzzer over an arbitrary "kelvo17.exe": open it, then open every entry
-// and turn every page, forward, backward and by the function keys. Any
+// libFuzzer over an arbitrary "kelvo17.exe": open it, then load every entry
+// and draw every page's title bar fields, and turn pages forward, backward
+// and by the function keys. Any
 // fault of the machine (an access outside memory) or of the sanitizers is a
 // finding; a failed open is an ordinary outcome.
 //
@@ -49,23 +50,35 @@ class Harness {
     return o;
   }
 
+  // Every entry loaded and every page of it drawn into the title bar: all
+  // the work that depends on the file's contents. Slide frames cost 4000
+  // check points each and do the same copy whatever the file holds, so the
+  // keys' own paths (Enter, Right, Left, F-keys, Up, Down) run with a few
+  // turns on the first entry and the last.
   static void read_everything(Content& c) {
-    c.start_reading();
     const std::uint16_t last = c.reader.last_entry_index;
     for (std::uint16_t e = 0; e <= last; ++e) {
-      if (e > 0) {
-        c.select_next_entry();
-        c.open_selected_entry();
+      c.reader.selected_entry = e;
+      c.draw_menu();
+      c.reader.loaded_entry = e;
+      c.load_entry();
+      c.draw_title_bar();
+      for (std::uint16_t p = 1; p <= c.loaded_page_count(); ++p) {
+        c.reader.current_page = p;
+        c.draw_page_counter();
+        c.draw_picture_marker();
       }
-      const std::uint16_t pages = c.loaded_page_count();
-      // Every page forward and back again (one more turn each way than
-      // there are pages, to try the ends), then the function keys' jumps
-      // both ways and past the end. Each slide frame costs 4000 check
-      // points, so the jumps are a few telling ones rather than all twelve.
-      for (std::uint16_t p = 0; p <= pages; ++p) c.next_page();
-      for (std::uint16_t p = 0; p <= pages; ++p) c.previous_page();
-      for (const std::uint16_t n : {12, 1, std::uint16_t(pages + 1), pages, 0}) c.go_to_page(n);
     }
+    c.start_reading();
+    for (std::uint16_t e = 1; e <= last; ++e) c.select_next_entry();
+    c.open_selected_entry();
+    const std::uint16_t pages = c.loaded_page_count();
+    c.next_page();
+    c.next_page();
+    c.previous_page();
+    for (const int n : {int(pages), 1, pages + 1, 0, 12}) c.go_to_page(std::uint16_t(n));
+    c.next_page();
+    c.previous_page();
     for (std::uint16_t e = 0; e <= last; ++e) c.select_previous_entry();
   }
 

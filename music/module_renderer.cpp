@@ -52,22 +52,11 @@ ModuleRenderer::ModuleRenderer(std::span<const std::uint8_t> module, platform::C
 std::vector<std::uint8_t> ModuleRenderer::render(std::uint32_t frames) {
   const std::size_t want = std::size_t(frames) * format_.frame_bytes();
   platform::Machine& m = *machine_;
-  while (ok_ && capture_.bytes().size() - taken_ < want) {
+  while (ok_ && capture_.bytes().size() < want) {
     m.idle_until(m.now() + kPollInterval);
     hw_->kit().poll_player();
   }
-  const auto& all = capture_.bytes();
-  const std::size_t n = std::min(want, all.size() - taken_);
-  std::vector<std::uint8_t> out(all.begin() + std::ptrdiff_t(taken_), all.begin() + std::ptrdiff_t(taken_ + n));
-  taken_ += n;
-  // Keep the capture small on long renders.
-  if (taken_ > (1u << 20)) {
-    std::vector<std::uint8_t> rest = capture_.take();
-    rest.erase(rest.begin(), rest.begin() + std::ptrdiff_t(taken_));
-    capture_.played(format_, rest);
-    taken_ = 0;
-  }
-  return out;
+  return capture_.take_front(want);
 }
 
 }  // namespace kelvo

@@ -42,7 +42,6 @@ class ModuleRenderer {
   std::unique_ptr<platform::SoundHardware> hw_;
   platform::CaptureSink capture_;
   platform::CardFormat format_;
-  std::size_t taken_ = 0;
   bool ok_ = false;
 };
 

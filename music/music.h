@@ -68,7 +68,7 @@ class Music {
 
  private:
   std::uint8_t& sound_card_id();
-  bool is_dsmi() ;
+  bool is_dsmi();
 
   Program& p_;
   std::uint32_t module_bytes_ = 0;

@@ -52,6 +52,7 @@ void Dos::write_environment(const std::vector<std::string>& extra) {
   const std::string program = "C:\\KELVO\\KELVO17.EXE";
   std::vector<std::uint8_t> block;
   for (const auto& s : strings) {
+    if (s.empty() || s.find('\0') != std::string::npos) continue;  // would end the block early
     // What does not fit is left out whole, so the block stays well formed.
     if (block.size() + s.size() + 1 + 1 + 2 + program.size() + 1 > kBytes) break;
     block.insert(block.end(), s.begin(), s.end());
@@ -169,9 +170,9 @@ void Dos::open_file(Regs& r) {
 void Dos::read_file(Regs& r) {
   const std::uint32_t start = FarPtr{r.dx, r.ds}.linear();
   const std::uint32_t count = r.cx;
-  if (count == 0) {  // still a check of the handle
-    const DosResult res = files_.read(r.bx, {});
-    if (!res.ok) return fail(r, std::uint16_t(res.value));
+  // The handle first, as DOS checks it: an empty read only tells whether it is open.
+  if (const DosResult res = files_.read(r.bx, {}); !res.ok) return fail(r, std::uint16_t(res.value));
+  if (count == 0) {
     r.ax = 0;
     return;
   }

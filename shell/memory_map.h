@@ -1,6 +1,7 @@
 // Where the program's static data lies in the emulated machine's conventional
 // memory. DOS would place the load image; we fix the places once here.
 //
+//   0FD0:0000  DOS's environment block for the program (512 bytes)
 //   0FF0:0000  program segment prefix (256 bytes; command tail at 80h)
 //   1000:0000  the program's code (handler entry points)
 //   1800:0000  ReadBuffer, 16384 bytes                      18000h-1BFFFh
@@ -8,6 +9,7 @@
 //   2421:0000  DsmiCardRecord (46 bytes), MixerOptions at +30h (14 bytes)
 //   2440:0000  CustomFont, 4096 bytes                      24400h-253FFh
 //   2540:0000  the archive directory, up to 6400 bytes     25400h-26CFFh
+//   26D0:0000  tables handed to the video BIOS (palette, AttributePalette)  26D00h-26DFFh
 //   2700:0000  the shell's console texts, up to 4 KB        27000h-27FFFh
 //   2800:0000  ModuleImage, up to 480 KB                   28000h-9FFFFh
 #pragma once

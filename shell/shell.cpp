@@ -160,6 +160,7 @@ void Shell::dispatch_key(std::uint8_t code) {
     case kDown: content.select_next_entry(); return;
     case kRight: content.next_page(); return;
     case kLeft: content.previous_page(); return;
+    case kSpace: p_.display.show_picture(); return;
     case kNumLock: music.toggle_mute(); return;
     case kKeypadMinus: music.volume_down(); return;
     case kKeypadPlus: music.volume_up(); return;

@@ -28,7 +28,16 @@ add_custom_command(
   DEPENDS songc ${KELVO_SONG}
   COMMENT "Compiling the song ${KELVO_SONG}"
   VERBATIM)
+# One target makes it, so that the reader and the tests that both compile it
+# never run the song compiler twice at once.
+add_custom_target(kelvo_song DEPENDS ${KELVO_SONG_CPP})
 target_sources(kelvo_program PRIVATE ${KELVO_SONG_CPP} ${CMAKE_SOURCE_DIR}/data/module_image.h)
+add_dependencies(kelvo_program kelvo_song)
+
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::LIBXMP)
+  pkg_check_modules(LIBXMP REQUIRED IMPORTED_TARGET libxmp)
+endif()
 
 # kelvo-make's tools/kelvo-make/module_*.cpp join the executable through the
 # glob of 20-kelvo-make.cmake; they need the module image library.
@@ -51,16 +60,22 @@ if(KELVO_TESTS)
   # The notation, writer, converter and synthesiser need no player: the
   # built-in song's definition is compiled into them directly.
   kelvo_add_test(music_tools_tests ${kelvo_music_tools_tests} ${KELVO_SONG_CPP} LIBS kelvo_songc_lib)
+  add_dependencies(music_tools_tests kelvo_song)
   # What the player makes of our modules, against libxmp.
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LIBXMP REQUIRED IMPORTED_TARGET libxmp)
   kelvo_add_test(music_render_tests ${kelvo_music_render_tests} LIBS kelvo_program kelvo_modimage PkgConfig::LIBXMP)
 endif()
 
 if(KELVO_BENCH)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LIBXMP REQUIRED IMPORTED_TARGET libxmp)
   pkg_check_modules(LIBOPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
   kelvo_add_bench(music_bench ${CMAKE_SOURCE_DIR}/bench/music_bench.cpp)
   target_link_libraries(music_bench PRIVATE kelvo_modimage PkgConfig::LIBXMP PkgConfig::LIBOPENMPT)
+endif()
+
+# The converter and image reader under libFuzzer (clang, KELVO_FUZZ=ON):
+#   build-fuzz/protracker_fuzz -max_len=70000 CORPUS
+if(KELVO_FUZZ)
+  add_executable(protracker_fuzz ${CMAKE_SOURCE_DIR}/tests/music_tools/fuzz/protracker_fuzz.cpp)
+  target_link_libraries(protracker_fuzz PRIVATE kelvo_modimage)
+  target_compile_options(protracker_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(protracker_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 endif()

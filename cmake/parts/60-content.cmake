@@ -19,10 +19,13 @@ endif()
 #   cmake -S . -B build-fuzz -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DKELVO_BENCH=OFF \
 #     -DKELVO_WINDOW=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 #     -DKELVO_WERROR=OFF \
-#     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+#     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 #   cmake --build build-fuzz --target content_fuzz content_fuzz_seeds
 #   build-fuzz/content_fuzz_seeds seeds && build-fuzz/content_fuzz -max_len=20000 corpus seeds
 if(KELVO_FUZZ)
+  # Coverage guidance from the reader's code only: instrumenting the emulated
+  # PC too would cost most of the run in its per-byte check points.
+  target_compile_options(kelvo_program PRIVATE -fsanitize=fuzzer-no-link)
   add_executable(content_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
                               ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
   target_link_libraries(content_fuzz PRIVATE kelvo_program)

@@ -150,7 +150,7 @@ INK_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "light
 def inks():
     p = Page()
     p.text(0, 2, "Two fonts, sixteen inks", own(14, 0))
-    p.text(1, 2, "The ROM font (bit 7 clear): all 16 inks on 8 papers", rom(11))
+    p.text(1, 2, "ROM font (bit 7 clear): 16 inks, 8 papers", rom(11))
     for ink in range(16):
         row = 3 + ink
         paper = 7 if ink == 0 else 0

@@ -15,12 +15,9 @@ int run_headless(const Options& options, std::ostream& err, ScriptOutput* output
   FileOutput files;
   ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files);
 
-  const std::optional<std::uint64_t> limit = options.frame_limit();
-  std::uint64_t frames = 0;
+  FrameLimit limit(options.frame_limit());
   session->pc.vga.set_retrace_listener([&] {
-    if (limit && frames == *limit)
-      throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit) + " frames", kStatusRunAborted};
-    ++frames;
+    limit.on_retrace();
     player.on_retrace();
   });
   return run_program(*session, err);

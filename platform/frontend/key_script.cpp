@@ -39,6 +39,10 @@ std::vector<Token> split(std::string_view text) {
       ++i;
       continue;
     }
+    if (text[i] == '#') {  // a comment, to the end of the line
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
     std::size_t start = i;
     while (i < text.size() && !is_blank(text[i])) ++i;
     tokens.push_back({text.substr(start, i - start), tokens.size() + 1, line, start - line_start + 1});

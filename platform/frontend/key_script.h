@@ -8,8 +8,9 @@
 //   wait:N         let N retraces pass (N may be 0: the next token runs at once)
 //   shot:FILE      save the frame as presented, as PNG
 //   text:FILE      save the 4800 bytes of text memory at B800h:0000h
-// Names are matched without regard to case. Parsing checks every token, so a
-// script that names no key fails before the machine starts.
+// A token starting with '#' begins a comment that runs to the end of the
+// line (for scripts kept in files). Names are matched without regard to case. Parsing checks every token, so
+// a script that names no key fails before the machine starts.
 #pragma once
 
 #include <cstddef>

@@ -246,6 +246,7 @@ std::string usage_text() {
          "  wait:N          let N frames pass\n"
          "  shot:FILE.png   save the frame as shown, at its scanned resolution\n"
          "  text:FILE       save the 4800 bytes of text memory at B800h:0000h\n"
+         "  # ...           a comment, to the end of the line\n"
          "\n"
          "Exit status: the reader's return code (0 after Esc); 1 when the reader\n"
          "found no archive to read (the cause is printed); 2 for a bad command line\n"

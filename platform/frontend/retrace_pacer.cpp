@@ -20,10 +20,13 @@ void RetracePacer::pace(platform::Picos machine_now) {
 }
 
 std::int64_t RetracePacer::steady_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-void RetracePacer::sleep_for(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+void RetracePacer::sleep_for(std::int64_t ns) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
 
 }  // namespace kelvo::frontend

@@ -3,13 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/frontend/leave_signals.h"
 #include "platform/frontend/retrace_pacer.h"
-#include "platform/frontend/sdl_audio.h"
 #include "platform/frontend/script_player.h"
+#include "platform/frontend/sdl_audio.h"
 #include "platform/frontend/sdl_keys.h"
 #include "platform/frontend/sdl_screen.h"
 #include "platform/frontend/session.h"
@@ -36,6 +38,15 @@ struct SdlVideo {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw SdlError(std::string("cannot start SDL video: ") + SDL_GetError());
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // nobody can see (or close) is no front end, unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if ((name == "offscreen" || name == "dummy") && !(chosen && *chosen)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw SdlError("no display to open a window on");
+    }
   }
   ~SdlVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -52,10 +63,7 @@ class WindowRun {
       : s_(session), screen_(screen), player_(player), limit_(limit) {}
 
   void on_retrace() {
-    if (limit_ && frames_ == *limit_)
-      throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit_) + " frames",
-                                 kStatusRunAborted};
-    ++frames_;
+    limit_.on_retrace();
     // Sleep to this retrace's moment first, so the keys read and the frame
     // shown belong to it.
     pacer_.pace(s_.pc.machine.now());
@@ -64,7 +72,7 @@ class WindowRun {
       if (leave_frames_++ % kLeaveEscEveryFrames == 0) s_.pc.keyboard.press(platform::Key::Esc);
     }
     player_.on_retrace();
-    const bool due = still_frames_ < kStillAfterFrames || frames_ % kStillEveryFrames == 0;
+    const bool due = still_frames_ < kStillAfterFrames || limit_.frames() % kStillEveryFrames == 0;
     if (due && !screen_.hidden()) {
       s_.pc.vga.render(frame_);
       still_frames_ = screen_.show(frame_) ? 0 : still_frames_ + 1;
@@ -140,13 +148,12 @@ class WindowRun {
   Session& s_;
   SdlScreen& screen_;
   ScriptPlayer& player_;
-  std::optional<std::uint64_t> limit_;
+  FrameLimit limit_;
   LeaveSignals signals_;
   RetracePacer pacer_;
   platform::Frame frame_;
   std::vector<platform::Key> held_;
   std::vector<SDL_Scancode> host_taken_;
-  std::uint64_t frames_ = 0;
   std::uint64_t leave_frames_ = 0;
   std::uint64_t still_frames_ = 0;
   bool leave_requested_ = false;

@@ -60,11 +60,12 @@ Session::Session(const Options& o, HostInputs in)
       script(std::move(in.script)),
       magazine_name(o.magazine.empty() ? "kelvo17.exe" : o.magazine) {
   if (!o.magazine.empty()) pc.dos.add_file_alias("KELVO17.EXE", o.magazine);
-  if (!o.wav.empty() && !pc.sound.record_wav(o.wav)) throw InputError("cannot create the WAV file '" + o.wav + "'");
+  if (!o.wav.empty() && !pc.sound.record_wav(o.wav))
+    throw InputError("cannot create the WAV file '" + o.wav + "'");
 }
 
-std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode, std::ostream& err,
-                                       const std::function<void(HostInputs&)>& adjust) {
+std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode,
+                                       std::ostream& err, const std::function<void(HostInputs&)>& adjust) {
   try {
     HostInputs inputs = load_inputs(options, clock_mode);
     if (adjust) adjust(inputs);
@@ -73,6 +74,13 @@ std::unique_ptr<Session> start_session(const Options& options, platform::Clock::
     err << "kelvo: " << e.what() << '\n';
     return nullptr;
   }
+}
+
+void FrameLimit::on_retrace() {
+  if (limit_ && frames_ == *limit_)
+    throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit_) + " frames",
+                               kStatusRunAborted};
+  ++frames_;
 }
 
 int run_program(Session& s, std::ostream& err) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "platform/frontend/key_script.h"
@@ -36,7 +37,8 @@ struct Session;
 // load_inputs and a Session built from them; adjust (may be empty) changes
 // the inputs first. Prints the fault on `err` and returns nullptr when an
 // input cannot be had.
-std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode, std::ostream& err,
+std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode,
+                                       std::ostream& err,
                                        const std::function<void(HostInputs&)>& adjust = {});
 
 // The PC and the program on it, set up as the options say. Throws
@@ -50,6 +52,20 @@ struct Session {
   Program program;
   KeyScript script;
   std::string magazine_name;  // what the reader opens, for messages
+};
+
+// Counts the retraces of a run and stops one that goes on past its limit
+// (none: no limit) with "kelvo: no exit after N frames".
+class FrameLimit {
+ public:
+  explicit FrameLimit(std::optional<std::uint64_t> limit) : limit_(limit) {}
+  // At each retrace; throws platform::RunAborted at the one past the limit.
+  void on_retrace();
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  std::optional<std::uint64_t> limit_;
+  std::uint64_t frames_ = 0;
 };
 
 // Runs the program to its end and returns the host's exit status, printing

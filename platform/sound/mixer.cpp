@@ -117,68 +117,134 @@ std::uint32_t Mixer::free_frames() {
   return (play + buffer_frames_ - mix_frame_) % buffer_frames_;
 }
 
-void Mixer::mix_voice(Voice& v, std::int32_t* acc, std::uint32_t frames, int channels) {
-  const std::uint64_t end = std::uint64_t(v.loop_end ? v.loop_end : v.length) << 32;
+namespace {
+
+std::uint64_t end_of(const Voice& v) { return std::uint64_t(v.loop_end ? v.loop_end : v.length) << 32; }
+
+// Brings a voice that has reached its end back into its loop, or stops it.
+// Returns whether it still plays.
+bool wrap(Voice& v) {
+  const std::uint64_t end = end_of(v);
+  if (v.position < end) return true;
+  if (!v.loop_end) {
+    v.playing = false;
+    return false;
+  }
+  const std::uint64_t loop_len = std::uint64_t(v.loop_end - v.loop_start) << 32;
+  v.position = (std::uint64_t(v.loop_start) << 32) + (v.position - end) % loop_len;
+  return true;
+}
+
+// Frames the voice plays before it reaches its end (at most `limit`), so
+// that the inner loops need no test.
+std::uint32_t frames_to_end(const Voice& v, std::uint32_t limit) {
+  if (v.step == 0) return limit;
+  return std::uint32_t(std::min<std::uint64_t>(limit, (end_of(v) - v.position + v.step - 1) / v.step));
+}
+
+}  // namespace
+
+void Mixer::prepare_terms(Voice& v, int channels) {
   const int e = v.volume * master_volume_ / 64;
-  int el = e, er = e;
+  int el = e, er = channels == 2 ? e : 0;
   if (channels == 2) {
     if (v.panning > 0) el = e * (63 - v.panning) / 63;
     if (v.panning < 0) er = e * (63 + v.panning) / 63;
   }
-  const std::int16_t* tl = table_[std::size_t(el)].data();
-  const std::int16_t* tr = table_[std::size_t(er)].data();
-  const std::uint8_t* data = v.data;
-  std::uint64_t pos = v.position;
-  const std::uint64_t step = v.step;
-  std::uint32_t done = 0;
-  while (done < frames) {
-    if (pos >= end) {
-      if (!v.loop_end) {
-        v.playing = false;
-        break;
-      }
-      const std::uint64_t loop_len = std::uint64_t(v.loop_end - v.loop_start) << 32;
-      pos = (std::uint64_t(v.loop_start) << 32) + (pos - end) % loop_len;
-    }
-    // Frames until the sample's end or loop end: the inner loop needs no test.
-    std::uint32_t run = frames - done;
-    if (step) run = std::uint32_t(std::min<std::uint64_t>(run, (end - pos + step - 1) / step));
-    if (channels == 2) {
-      std::int32_t* a = acc + 2 * done;
-      for (std::uint32_t i = 0; i < run; ++i) {
-        const std::uint8_t b = data[pos >> 32];
-        a[2 * i] += tl[b];
-        a[2 * i + 1] += tr[b];
-        pos += step;
-      }
-    } else {
-      std::int32_t* a = acc + done;
-      for (std::uint32_t i = 0; i < run; ++i) {
-        a[i] += tl[data[pos >> 32]];
-        pos += step;
-      }
-    }
-    done += run;
-  }
-  v.position = pos;
+  if (el == v.terms_left && er == v.terms_right) return;
+  const auto& tl = table_[std::size_t(el)];
+  const auto& tr = table_[std::size_t(er)];
+  for (std::size_t b = 0; b < 256; ++b)
+    v.terms[b] = channels == 2 ? std::int64_t(tl[b]) * (std::int64_t(1) << 32) + tr[b] : tl[b];
+  v.terms_left = el;
+  v.terms_right = er;
 }
 
-void Mixer::write_output(const std::int32_t* acc, std::uint32_t frames) {
-  const std::uint32_t samples = frames * format_.channels;
+void Mixer::mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames) {
+  const std::int64_t* terms = v.terms.data();
+  const std::uint8_t* data = v.data;
+  const std::uint64_t step = v.step;
+  std::uint32_t done = 0;
+  while (done < frames && wrap(v)) {
+    const std::uint32_t run = frames_to_end(v, frames - done);
+    std::uint64_t pos = v.position;
+    std::int64_t* a = acc + done;
+    for (std::uint32_t i = 0; i < run; ++i) {
+      a[i] += terms[data[pos >> 32]];
+      pos += step;
+    }
+    v.position = pos;
+    done += run;
+  }
+}
+
+// Two voices in one pass over the sums: half the loads and stores of the
+// sums, which bound the single-voice loop.
+void Mixer::mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames) {
+  const std::int64_t* tv = v.terms.data();
+  const std::int64_t* tw = w.terms.data();
+  const std::uint8_t* dv = v.data;
+  const std::uint8_t* dw = w.data;
+  const std::uint64_t sv = v.step, sw = w.step;
+  std::uint32_t done = 0;
+  while (done < frames) {
+    if (!wrap(v)) return mix_voice(w, acc + done, frames - done);
+    if (!wrap(w)) return mix_voice(v, acc + done, frames - done);
+    const std::uint32_t run = frames_to_end(w, frames_to_end(v, frames - done));
+    std::uint64_t pv = v.position, pw = w.position;
+    std::int64_t* a = acc + done;
+    for (std::uint32_t i = 0; i < run; ++i) {
+      a[i] += tv[dv[pv >> 32]] + tw[dw[pw >> 32]];
+      pv += sv;
+      pw += sw;
+    }
+    v.position = pv;
+    w.position = pw;
+    done += run;
+  }
+}
+
+namespace {
+
+// A frame's left and right sums out of the packed 64-bit total.
+inline std::int32_t right_of(std::int64_t packed) { return std::int32_t(std::uint32_t(std::uint64_t(packed))); }
+inline std::int32_t left_of(std::int64_t packed) { return std::int32_t((packed - right_of(packed)) >> 32); }
+
+inline void put16(std::uint8_t* o, std::int32_t sum) {
+  const std::int32_t s = std::clamp(sum * 2, -32768, 32767);
+  o[0] = std::uint8_t(s);
+  o[1] = std::uint8_t(std::uint32_t(s) >> 8);
+}
+// 16-bit precision to 8-bit output: the clipping table's work, the sum's
+// high byte saturated.
+inline std::uint8_t clip8_from16(std::int32_t sum) {
+  return std::uint8_t((std::clamp(sum * 2, -32768, 32767) >> 8) + 128);
+}
+inline std::uint8_t clip8(std::int32_t sum) { return std::uint8_t(std::clamp(sum, -128, 127) + 128); }
+
+}  // namespace
+
+void Mixer::write_output(const std::int64_t* acc, std::uint32_t frames) {
   const auto out = m_.memory().ram(buffer_linear_ + mix_frame_ * format_.frame_bytes(), frames * format_.frame_bytes());
   std::uint8_t* o = out.data();
+  const bool stereo = format_.channels == 2;
   if (format_.bits == 16) {
-    for (std::uint32_t i = 0; i < samples; ++i) {
-      const std::int32_t s = std::clamp(acc[i] * 2, -32768, 32767);
-      o[2 * i] = std::uint8_t(s);
-      o[2 * i + 1] = std::uint8_t(std::uint32_t(s) >> 8);
+    if (stereo) {
+      for (std::uint32_t f = 0; f < frames; ++f, o += 4) {
+        put16(o, left_of(acc[f]));
+        put16(o + 2, right_of(acc[f]));
+      }
+    } else {
+      for (std::uint32_t f = 0; f < frames; ++f, o += 2) put16(o, std::int32_t(acc[f]));
     }
-  } else if (mix16_) {
-    // The clipping table's work: the 16-bit sum's high byte, saturated.
-    for (std::uint32_t i = 0; i < samples; ++i)
-      o[i] = std::uint8_t((std::clamp(acc[i] * 2, -32768, 32767) >> 8) + 128);
+  } else if (stereo) {
+    for (std::uint32_t f = 0; f < frames; ++f, o += 2) {
+      o[0] = mix16_ ? clip8_from16(left_of(acc[f])) : clip8(left_of(acc[f]));
+      o[1] = mix16_ ? clip8_from16(right_of(acc[f])) : clip8(right_of(acc[f]));
+    }
   } else {
-    for (std::uint32_t i = 0; i < samples; ++i) o[i] = std::uint8_t(std::clamp(acc[i], -128, 127) + 128);
+    for (std::uint32_t f = 0; f < frames; ++f)
+      o[f] = mix16_ ? clip8_from16(std::int32_t(acc[f])) : clip8(std::int32_t(acc[f]));
   }
 }
 
@@ -187,25 +253,24 @@ void Mixer::mix(std::uint32_t frames) {
   const int channels = format_.channels;
   while (frames > 0) {
     const std::uint32_t n = std::min(frames, buffer_frames_ - mix_frame_);
-    acc_.assign(std::size_t(n) * std::size_t(channels), 0);
+    acc_.assign(n, 0);
+    Voice* pending = nullptr;  // an audible voice waiting for a partner
     for (int i = 0; i < voice_count_; ++i) {
       Voice& v = voices_[std::size_t(i)];
-      if (v.playing && v.data && v.volume) {
-        mix_voice(v, acc_.data(), n, channels);
-      } else if (v.playing && v.data) {
+      if (!v.playing || !v.data) continue;
+      prepare_terms(v, channels);
+      if (v.terms_left == 0 && v.terms_right == 0) {
         // A silent voice still moves through its sample.
-        const std::uint64_t end = std::uint64_t(v.loop_end ? v.loop_end : v.length) << 32;
         v.position += v.step * n;
-        if (v.position >= end) {
-          if (v.loop_end) {
-            const std::uint64_t loop_len = std::uint64_t(v.loop_end - v.loop_start) << 32;
-            v.position = (std::uint64_t(v.loop_start) << 32) + (v.position - end) % loop_len;
-          } else {
-            v.playing = false;
-          }
-        }
+        wrap(v);
+      } else if (pending) {
+        mix_pair(*pending, v, acc_.data(), n);
+        pending = nullptr;
+      } else {
+        pending = &v;
       }
     }
+    if (pending) mix_voice(*pending, acc_.data(), n);
     write_output(acc_.data(), n);
     mix_frame_ = (mix_frame_ + n) % buffer_frames_;
     frames -= n;

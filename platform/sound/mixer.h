@@ -12,6 +12,13 @@
 // Stereo: panning p from -63 (left) to +63 (right) scales the far side by
 // (63 - |p|) / 63; the centre plays at full level on both sides. Mono cards
 // ignore panning. There is no interpolation: the kit does none.
+//
+// Work area: the output buffer lies where the kit puts it (behind the
+// 4210h bytes of volume tables and, for 16-bit mixing on an 8-bit card, the
+// 2000h bytes of mixing space), so the card plays it from emulated memory.
+// The tables and the 32-bit sums themselves live in this object, where the
+// host's cache serves them best; their space in the work area stays
+// reserved and is cleared with the buffer.
 #pragma once
 
 #include <array>
@@ -35,6 +42,10 @@ struct Voice {
   std::uint32_t rate_hz = 0;           // the sample's playing rate
   std::uint8_t volume = 0;             // 0..64
   std::int8_t panning = 0;             // -63..63
+  // The voice's terms per sample byte at its current levels, both sides in
+  // one 64-bit number (left x 2^32 + right): one load and one add per frame.
+  std::array<std::int64_t, 256> terms{};
+  int terms_left = -1, terms_right = -1;
 };
 
 class Mixer {
@@ -84,8 +95,10 @@ class Mixer {
   OutputDriver* driver() { return driver_.get(); }
 
  private:
-  void mix_voice(Voice& v, std::int32_t* acc, std::uint32_t frames, int channels);
-  void write_output(const std::int32_t* acc, std::uint32_t frames);
+  void prepare_terms(Voice& v, int channels);
+  void mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames);
+  void mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames);
+  void write_output(const std::int64_t* acc, std::uint32_t frames);
 
   Machine& m_;
   std::unique_ptr<OutputDriver> driver_;
@@ -97,7 +110,7 @@ class Mixer {
   CardFormat format_;
   std::uint32_t work_linear_ = 0, buffer_linear_ = 0, buffer_bytes_ = 0, buffer_frames_ = 0;
   std::uint32_t mix_frame_ = 0;
-  std::vector<std::int32_t> acc_;
+  std::vector<std::int64_t> acc_;  // one per frame; stereo packed as the voices' terms
   // Volume tables: the term of sample byte b at effective volume e.
   std::array<std::array<std::int16_t, 256>, 65> table_{};
 };

@@ -7,7 +7,8 @@ namespace kelvo::platform {
 
 namespace {
 
-// ProTracker's vibrato and tremolo table: a quarter... half sine in 32 steps.
+// ProTracker's vibrato and tremolo table: half a sine wave in 32 steps; the
+// other half is the same with the sign turned (position bit 5).
 constexpr std::array<std::uint8_t, 32> kSine{0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                              224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
                                              212, 197, 180, 161, 141, 120, 97,  74,  49,  24};

@@ -4,6 +4,7 @@
 // the host's audio device (the window front end).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <string>
@@ -30,6 +31,13 @@ class CaptureSink : public OutputSink {
   }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> take() { return std::exchange(bytes_, {}); }
+  // The first n bytes (or all there are), leaving the rest.
+  std::vector<std::uint8_t> take_front(std::size_t n) {
+    n = std::min(n, bytes_.size());
+    std::vector<std::uint8_t> front(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(n));
+    bytes_.erase(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(n));
+    return front;
+  }
   const CardFormat& format() const { return format_; }
 
  private:

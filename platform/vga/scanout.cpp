@@ -56,6 +56,9 @@ struct Cell {
 
 Scanout::Scanout() {
   for (int bits = 0; bits < 256; ++bits)
+    for (int k = 0; k < 8; ++k)
+      plane_spread_[std::size_t(bits)] |= std::uint32_t((bits >> (7 - k)) & 1) << (4 * k);
+  for (int bits = 0; bits < 256; ++bits)
     for (int i = 0; i < 8; ++i)
       row_masks_[std::size_t(bits)][std::size_t(i)] = (bits & (0x80 >> i)) ? ~0u : 0u;
 }
@@ -167,24 +170,38 @@ void Scanout::render_planar(const VgaRegisters& r, const DisplayMemory& mem, Fra
   const std::uint8_t enable = r.attr.plane_enable();
   std::array<std::uint32_t, 16> colour{};
   for (int i = 0; i < 16; ++i) colour[std::size_t(i)] = r.dac.argb(r.attr.dac_index(i & enable));
+  // Two neighbouring dots' colour numbers (a byte of nibbles) -> their pixels.
+  std::array<std::array<std::uint32_t, 2>, 256> pair{};
+  for (int i = 0; i < 256; ++i)
+    pair[std::size_t(i)] = {colour[std::size_t(i & 0x0F)], colour[std::size_t(i >> 4)]};
   const std::uint8_t* p0 = mem.plane(0);
   const std::uint8_t* p1 = mem.plane(1);
   const std::uint8_t* p2 = mem.plane(2);
   const std::uint8_t* p3 = mem.plane(3);
   for (int y = 0; y < out.height; ++y) {
     const ScanLine sl = scan_line(crtc, r.attr, y);
-    const std::uint32_t row_address = sl.row_address;
-    std::uint32_t* px = line.data();
-    for (int c = 0; c < clocks; ++c) {
-      const std::uint32_t byte = ((row_address + std::uint32_t(c)) << shift) & 0xFFFF;
-      const std::uint8_t b0 = p0[byte], b1 = p1[byte], b2 = p2[byte], b3 = p3[byte];
-      for (int i = 7; i >= 0; --i) {
-        const int index = (b0 >> i & 1) | (b1 >> i & 1) << 1 | (b2 >> i & 1) << 2 | (b3 >> i & 1) << 3;
-        *px++ = colour[std::size_t(index)];
+    const int shift_dots = sl.pans ? pan : 0;
+    // Unpanned lines of whole characters go straight into the frame.
+    std::uint32_t* const frame_line = out.pixels.data() + std::size_t(y) * std::size_t(out.width);
+    const bool direct = shift_dots == 0 && out.width % 8 == 0;
+    std::uint32_t* px = direct ? frame_line : line.data();
+    const int count = direct ? out.width / 8 : clocks;
+    for (int c = 0; c < count; ++c) {
+      const std::uint32_t byte = ((sl.row_address + std::uint32_t(c)) << shift) & 0xFFFF;
+      // The four planes' bits of eight dots as eight 4-bit colour numbers.
+      const std::uint32_t nibbles = plane_spread_[p0[byte]] | plane_spread_[p1[byte]] << 1 |
+                                    plane_spread_[p2[byte]] << 2 | plane_spread_[p3[byte]] << 3;
+      std::uint32_t dots[8];
+      for (int k = 0; k < 4; ++k) {
+        const auto& two = pair[(nibbles >> (8 * k)) & 0xFF];
+        dots[2 * k] = two[0];
+        dots[2 * k + 1] = two[1];
       }
+      std::memcpy(px, dots, sizeof dots);
+      px += 8;
     }
-    std::memcpy(out.pixels.data() + std::size_t(y) * std::size_t(out.width),
-                line.data() + (sl.pans ? pan : 0), std::size_t(out.width) * sizeof(std::uint32_t));
+    if (!direct)
+      std::memcpy(frame_line, line.data() + shift_dots, std::size_t(out.width) * sizeof(std::uint32_t));
   }
 }
 

@@ -41,6 +41,10 @@ class Scanout {
   // For each glyph row byte, eight all-ones or all-zero masks, leftmost dot
   // first: a row of a cell is then bg ^ ((fg ^ bg) & mask) per dot.
   std::array<std::array<std::uint32_t, 8>, 256> row_masks_{};
+  // For each plane byte, its eight bits spread to bit 0 of eight nibbles,
+  // leftmost dot in the lowest: the four planes OR together into eight
+  // 16-colour numbers at once.
+  std::array<std::uint32_t, 256> plane_spread_{};
 };
 
 }  // namespace kelvo::platform

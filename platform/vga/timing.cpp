@@ -15,8 +15,8 @@ VideoTiming timing_from(const Crtc& crtc, const Sequencer& seq, const MiscOutput
   // A retrace start past the frame's end would never come; a real monitor
   // would lose sync. We let it fall on the last line, so a program polling
   // for retrace still gets one per frame instead of hanging the machine.
-  t.retrace_start = std::min(crtc.vertical_retrace_start(), t.total_lines - 1);
-  t.retrace_lines = std::min(crtc.vertical_retrace_lines(), t.total_lines - t.retrace_start);
+  t.retrace_start_line = std::min(crtc.vertical_retrace_start(), t.total_lines - 1);
+  t.retrace_lines = std::min(crtc.vertical_retrace_lines(), t.total_lines - t.retrace_start_line);
   return t;
 }
 

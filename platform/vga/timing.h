@@ -26,7 +26,7 @@ struct VideoTiming {
   int display_dots = 640;  // dots shown per line
   int total_lines = 525;
   int display_lines = 480;
-  int retrace_start = 490;  // first line of vertical retrace
+  int retrace_start_line = 490;  // first line of vertical retrace
   int retrace_lines = 2;
 
   std::uint64_t frame_dots() const { return std::uint64_t(line_dots) * std::uint64_t(total_lines); }

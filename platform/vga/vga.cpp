@@ -74,7 +74,7 @@ void Vga::retime() {
 void Vga::schedule_next_retrace(Picos now) {
   const std::uint64_t frame = timing_.frame_dots();
   const std::uint64_t start_in_frame =
-      std::uint64_t(timing_.retrace_start) * std::uint64_t(timing_.line_dots);
+      std::uint64_t(timing_.retrace_start_line) * std::uint64_t(timing_.line_dots);
   const BeamPosition b = beam_at(now);
   std::uint64_t dot = b.dot - b.dot % frame + start_in_frame;
   while (time_of_dot(dot) <= now) dot += frame;
@@ -96,7 +96,7 @@ void Vga::run_until(Picos now) {
 std::uint8_t Vga::input_status_1(Picos now) const {
   const BeamPosition b = beam_at(now);
   const bool retrace =
-      b.line >= timing_.retrace_start && b.line < timing_.retrace_start + timing_.retrace_lines;
+      b.line >= timing_.retrace_start_line && b.line < timing_.retrace_start_line + timing_.retrace_lines;
   const bool disabled = b.line >= timing_.display_lines || b.column_dot >= timing_.display_dots;
   return std::uint8_t((retrace ? 0x08 : 0) | (disabled ? 0x01 : 0));
 }
@@ -112,8 +112,8 @@ Picos Vga::next_change(std::uint16_t port, Picos now) {
     return frame_start + std::uint64_t(line) * std::uint64_t(timing_.line_dots);
   };
   const std::uint64_t candidates[] = {
-      at_line(timing_.retrace_start),
-      at_line(timing_.retrace_start + timing_.retrace_lines),
+      at_line(timing_.retrace_start_line),
+      at_line(timing_.retrace_start_line + timing_.retrace_lines),
       at_line(timing_.display_lines),
       frame_start + timing_.frame_dots(),
   };

@@ -114,7 +114,8 @@ TEST(FontArt, BlankCodesAreBlankAndTextIsNot) {
   for (int c : {0x00, 0x20, 0x9F}) EXPECT_TRUE(blank(std::uint8_t(c))) << c;
   for (int c = 0xE0; c <= 0xFF; ++c) EXPECT_TRUE(blank(std::uint8_t(c))) << c;
   for (int c = 0x01; c <= 0xDF; ++c) {
-    if (c != 0x20 && c != 0x9F) EXPECT_FALSE(blank(std::uint8_t(c))) << std::hex << c;
+    if (c == 0x20 || c == 0x9F) continue;
+    EXPECT_FALSE(blank(std::uint8_t(c))) << std::hex << c;
   }
 }
 

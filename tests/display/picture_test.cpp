@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "content/dos_file.h"
@@ -80,6 +82,7 @@ Bytes stream256() {
 
 struct Picture : test::DisplayFixture, ::testing::Test {
   std::filesystem::path dir;
+  std::optional<std::uint16_t> open_handle;
 
   void SetUp() override { bring_up(); }
 
@@ -96,8 +99,10 @@ struct Picture : test::DisplayFixture, ::testing::Test {
     const FarPtr name{0, memory_map::kReadBufferSegment};
     const char text[] = "PIC.DAT";
     m.write_block(name, std::span(reinterpret_cast<const std::uint8_t*>(text), sizeof text));
+    if (open_handle) dos_file::close(m, *open_handle);
     const auto handle = dos_file::open_for_reading(m, name);
     ASSERT_TRUE(handle);
+    open_handle = handle;
     program.content.archive_file = *handle;
     program.content.archive_base = kArchiveBase;
   }
@@ -171,6 +176,30 @@ TEST_F(Picture, RecordCutShortDecodesTheRestAsBlack) {
   }
 }
 
+// Hostile records: valid headers over random bodies of random lengths, with
+// and without the key they were made for. The reader decodes or rejects
+// them; nothing reaches outside the window or display memory.
+TEST_F(Picture, RandomRecordsNeverFault) {
+  std::mt19937 random(1994);
+  for (int round = 0; round < 24; ++round) {
+    Bytes record = header(round % 2 ? 0x027F : 0x013F, round % 2 ? 0x0400 : 0x0100);
+    const std::size_t body = random() % 9000;
+    for (std::size_t i = 0; i < body; ++i) record.push_back(std::uint8_t(random() % 4 ? 0xC1 + random() % 63 : random()));
+    use_record(round % 3 ? scramble(record) : record, random() % 3);
+    display.set_palette16(kTextPalette);
+    bool shown = false;
+    EXPECT_NO_THROW(shown = display.load_picture(kPictureOffset)) << "round " << round;
+    if (!shown) {
+      EXPECT_FALSE(pc.vga.registers().attr.graphics()) << "round " << round;
+    } else {
+      EXPECT_TRUE(pc.vga.registers().attr.graphics()) << "round " << round;
+    }
+    bios_mode3();
+    load_fonts();
+    display.set_text_mode_80x30();
+  }
+}
+
 TEST_F(Picture, RejectedRecordsLeaveTheTextModeAlone) {
   struct Case {
     const char* what;
@@ -241,6 +270,35 @@ TEST_F(Picture, ViewShowsThePictureAndBringsTheTextScreenBack) {
   for (std::uint32_t g = 0; g < 256; ++g)
     for (std::uint32_t j = 0; j < 16; ++j)
       ASSERT_EQ(pc.vga.peek_plane(2, 0x4000 + g * 32 + j), data::custom_font()[g * 16 + j]) << "glyph " << g << " line " << j;
+}
+
+TEST_F(Picture, ARejectedRecordStaysBlackUntilTheKeyThenTheTextComesBack) {
+  Bytes record = header(0x027F, 0x0100);  // four planes promised, one given
+  for (int i = 0; i < 2000; ++i) record.push_back(0x3F);
+  use_record(scramble(record));
+  display.copy_frame_screen();
+  display.set_palette16(kTextPalette);
+  const auto before = pc.vga.text_page();
+  std::vector<std::array<std::array<std::uint8_t, 3>, 256>> seen;
+  bool started = false;
+  pc.vga.set_retrace_listener([&] {
+    if (started) seen.push_back(pc.vga.registers().dac.colours);
+  });
+  program.shell.key_mailbox = 0x39;
+  started = true;
+  display.view_picture(kPictureOffset);
+  // After the text has faded out (48 frames), everything stays black until
+  // the text fades back in over the last 48.
+  ASSERT_GT(seen.size(), 48u + 48u);
+  for (std::size_t k = 49; k + 48 < seen.size(); ++k)
+    for (const auto& c : seen[k]) ASSERT_TRUE(c[0] == 0 && c[1] == 0 && c[2] == 0) << "retrace " << k;
+  EXPECT_EQ(dac16(), kTextPalette);
+  const auto after = pc.vga.text_page();
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const int row = int(i / 160), col = int(i % 160) / 2;
+    if (i % 2 == 0 && (row == 27 || row == 28) && col >= 65) continue;  // the clock
+    ASSERT_EQ(after[i], before[i]) << "byte " << i;
+  }
 }
 
 TEST_F(Picture, NoModeShowsAndRebuildsWithoutWaitingAFrame) {

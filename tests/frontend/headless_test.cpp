@@ -139,7 +139,8 @@ TEST_F(Headless, WavOptionRecordsWhatTheCardPlaysTheSameOnEveryRun) {
   std::vector<char> runs[2];
   for (auto& bytes : runs) {
     std::remove(wav.c_str());
-    RunResult r = run({"--headless", "--magazine", issue, "--sound", "sbpro", "--wav", wav, "--script", "wait:400 esc"});
+    RunResult r = run(
+        {"--headless", "--magazine", issue, "--sound", "sbpro", "--wav", wav, "--script", "wait:400 esc"});
     ASSERT_EQ(r.status, 0) << r.err;
     bytes = read_file(wav);
   }
@@ -150,7 +151,7 @@ TEST_F(Headless, WavOptionRecordsWhatTheCardPlaysTheSameOnEveryRun) {
 
 TEST_F(Headless, FrameLimitEndsARunThatDoesNotExit) {
   RunResult r = run({"--headless", "--magazine", issue, "--max-frames", "30", "--script",
-               "wait:29 text:last wait:5 text:never"});
+                     "wait:29 text:last wait:5 text:never"});
   EXPECT_EQ(r.status, kStatusRunAborted);
   EXPECT_EQ(r.err, "kelvo: no exit after 30 frames\n");
   EXPECT_EQ(r.out.texts.count("last"), 1u);

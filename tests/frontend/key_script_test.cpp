@@ -69,6 +69,15 @@ TEST(KeyScript, TokensKeepTheirOrderAcrossAnyWhiteSpace) {
   EXPECT_EQ(s[7].key, Key::Esc);
 }
 
+TEST(KeyScript, CommentsRunToTheEndOfTheLine) {
+  KeyScript s = parse_key_script("# open the guide\ndown enter # and read\n#\nwait:60 esc");
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].key, Key::Down);
+  EXPECT_EQ(s[1].key, Key::Enter);
+  EXPECT_EQ(s[2].frames, 60u);
+  EXPECT_EQ(s[3].key, Key::Esc);
+}
+
 TEST(KeyScript, EmptyScriptHasNoSteps) {
   EXPECT_TRUE(parse_key_script("").empty());
   EXPECT_TRUE(parse_key_script(" \n\t ").empty());
@@ -99,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadToken{"wait:", "token 1 'wait:'"}, BadToken{"wait:-1", "token 1 'wait:-1'"},
                     BadToken{"wait:1x", "token 1 'wait:1x'"}, BadToken{"wait:99999999999999999999", "wait:9"},
                     BadToken{"shot:", "token 1 'shot:'"}, BadToken{"text:", "token 1 'text:'"},
-                    BadToken{"press:a", "token 1 'press:a'"}, BadToken{"a b c ;", "token 4 ';'"}));
+                    BadToken{"press:a", "token 1 'press:a'"},
+                    // '#' opens a comment only at the start of a token.
+                    BadToken{"esc#quit", "token 1 'esc#quit'"}, BadToken{"a b c ;", "token 4 ';'"}));
 
 }  // namespace
 }  // namespace kelvo::frontend

@@ -1,10 +1,10 @@
 // The window's pacing of virtual machine time against a (here simulated)
 // host clock.
+#include "platform/frontend/retrace_pacer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/frontend/retrace_pacer.h"
 
 namespace kelvo::frontend {
 namespace {
@@ -14,7 +14,8 @@ constexpr platform::Picos kMs = platform::kPicosPerMilli;
 struct FakeHost {
   std::int64_t now_ns = 5'000'000'000;  // any start: machine time 0 is "now"
   std::vector<std::int64_t> sleeps;
-  RetracePacer pacer{[this] { return now_ns; }, [this](std::int64_t ns) {
+  RetracePacer pacer{[this] { return now_ns; },
+                     [this](std::int64_t ns) {
                        sleeps.push_back(ns);
                        now_ns += ns;
                      }};
@@ -23,7 +24,7 @@ struct FakeHost {
 
 TEST(RetracePacer, SleepsUntilTheRetracesMoment) {
   FakeHost host;
-  host.work_ms(3);          // the frame's work took 3 ms of host time
+  host.work_ms(3);  // the frame's work took 3 ms of host time
   host.pacer.pace(16 * kMs);
   ASSERT_EQ(host.sleeps.size(), 1u);
   EXPECT_EQ(host.sleeps[0], 13'000'000);

@@ -201,6 +201,8 @@ TEST(IssueReader, NamesWhatIsWrongWithAHostileIssue) {
       {"picture offset into a page",
        [&](Bytes& f, std::uint32_t a) { set32(f, a + get32(f, entry(0, 54)) + 2, get32(f, entry(0, 54))); },
        "picture record does not begin with 0Ah"},
+      {"file name without its NUL", [&](Bytes& f, std::uint32_t) { std::fill_n(f.begin() + entry(0, 41), 13, 'N'); },
+       "file name field has no NUL"},
       {"title without its NUL", [&](Bytes& f, std::uint32_t) { std::fill_n(f.begin() + entry(0, 0), 41, 'X'); },
        "no NUL behind 40 characters"},
   };

@@ -139,7 +139,7 @@ TEST(ModuleImageWriter, TracksHaveAHeaderEventsAndAnEndMarker) {
   EXPECT_EQ(body, (std::vector<std::uint8_t>{16, 0x80, 1, 16, 67, 32, 0xFF, 0xFF, 0xFF}));
 }
 
-TEST(ModuleImageWriter, RowOrderPutsCommandsFirstAndTheNoteLast) {
+TEST(ModuleImageWriter, RowOrderPutsTheInstrumentFirstAndTheNoteLast) {
   std::vector<Cell> column(64);
   column[3] = note_cell(60, 0xFF, 2, {{0, kTonePortamento, 8}, {0, kVibrato, 0x44}, {0, kSetVolume, 10}});
   column[4] = note_cell(61, 50, std::nullopt, {{0, kNoteDelay, 3}, {0, kArpeggio, 0x37}});
@@ -147,9 +147,9 @@ TEST(ModuleImageWriter, RowOrderPutsCommandsFirstAndTheNoteLast) {
   column[6].commands = {{0, kSampleOffset, 4}, {0, kTonePortamento, 1}};
   const auto events = track_events(column);
   const std::vector<Event> want = {
-      {3, kVibrato, 0x44}, {3, kSetVolume, 10}, {3, kSetInstrument, 2}, {3, kTonePortamento, 8}, {3, 60, 0xFF},
+      {3, kSetInstrument, 2}, {3, kVibrato, 0x44}, {3, kSetVolume, 10}, {3, kTonePortamento, 8}, {3, 60, 0xFF},
       {4, kArpeggio, 0x37}, {4, kNoteDelay, 3}, {4, 61, 50},
-      {5, kVolumeSlide, 2}, {5, kSetInstrument, 1}, {5, 62, 50}, {5, kSampleOffset, 2},
+      {5, kSetInstrument, 1}, {5, kVolumeSlide, 2}, {5, 62, 50}, {5, kSampleOffset, 2},
       {6, kSampleOffset, 4}, {6, kTonePortamento, 1}};
   EXPECT_EQ(events, want);
 }

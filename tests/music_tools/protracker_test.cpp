@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"set_volume_goes_into_the_note", 1, kC2, 0xC, 0x20, {{0x80, 0}, {60, 0x20}}},
         EffectCase{"set_volume_limited_to_64", 0, kC2, 0xC, 0x50, {{60, 64}}},
         EffectCase{"set_volume_without_note", 0, 0, 0xC, 0x10, {{0x83, 0x10}}},
+        EffectCase{"set_volume_overrides_the_samples_default", 1, 0, 0xC, 0x10, {{0x80, 0}, {0x83, 0x10}}},
         EffectCase{"pattern_break", 0, 0, 0xD, 0x00, {{0x8C, 0}}},
         EffectCase{"fine_portamento_up", 0, 0, 0xE, 0x13, {{0x92, 0xFD}}},
         EffectCase{"fine_portamento_down", 0, 0, 0xE, 0x23, {{0x92, 0x03}}},
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"fine_volume_down", 0, 0, 0xE, 0xB2, {{0x91, 0xFE}}},
         EffectCase{"note_cut", 0, 0, 0xE, 0xC3, {{0x94, 3}}},
         EffectCase{"note_delay_right_before_note", 1, kC2, 0xE, 0xD2, {{0x80, 0}, {0x93, 2}, {60, 0xFF}}},
-        EffectCase{"pattern_delay", 0, 0, 0xE, 0xE2, {{0x98, 2}}},
+        EffectCase{"pattern_delay_kept", 0, 0, 0xE, 0xE2, {{0x98, 2}}},
         EffectCase{"speed", 0, 0, 0xF, 0x06, {{0x81, 6}}},
         EffectCase{"tempo_from_20h", 0, 0, 0xF, 0x20, {{0x95, 0x20}}},
         EffectCase{"tempo", 0, 0, 0xF, 0x7D, {{0x95, 0x7D}}}),
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EffectWithoutCommand,
                                            ReportCase{0xE, 0x84, "E84 (coarse panning)"},
                                            ReportCase{0xE, 0xF1, "EF1 (invert loop)"},
                                            ReportCase{0xF, 0x00, "F00 (stop the song)"},
-                                           ReportCase{0xD, 0x16, "row 16"}));
+                                           ReportCase{0xD, 0x16, "row 16"},
+                                           ReportCase{0xE, 0xE2, "EE2: pattern delay is kept as 98h"}));
 
 TEST(ProTrackerConverter, ReportsPatternsOutsideTheOrder) {
   ModBuilder mod = one_sample_module();

@@ -6,8 +6,6 @@
 #include <xmp.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -153,8 +151,6 @@ TEST(ReferenceCheck, LoudnessAndRowTimingFollowLibxmp) {
   const auto a = loudness_envelope(std::span(theirs.mono).subspan(their_onset), 1, window);
   const auto b = loudness_envelope(std::span(ours.mono).subspan(our_onset), 1, window);
   const double r = correlation(a, b);
-  if (std::getenv("KELVO_DUMP_ENVELOPES"))
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) std::printf("%zu %.4f %.4f\n", i, a[i], b[i]);
   RecordProperty("envelope_correlation", std::to_string(r));
   EXPECT_GE(r, 0.95);
 

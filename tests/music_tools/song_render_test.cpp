@@ -12,7 +12,7 @@
 namespace kelvo::modimage {
 namespace {
 
-TEST(BuiltinSongLevels, NoClippingAndNoGapsOnThePlayersOutput) {
+TEST(BuiltinSongOnThePlayer, NoClippingAndNoGapsOnThePlayersOutput) {
   const auto image = data::builtin_module_image();
   const double seconds = time_song(image).seconds_to_loop;
   for (auto card : {platform::CardKind::Sb16, platform::CardKind::Sb}) {
@@ -31,6 +31,29 @@ TEST(BuiltinSongLevels, NoClippingAndNoGapsOnThePlayersOutput) {
     const auto env = loudness_envelope(samples, format.channels, 4 * f.rate_hz);
     for (std::size_t i = 1; i < env.size(); ++i) EXPECT_GT(env[i], std::pow(10.0, -26.0 / 20)) << "seconds " << 4 * i;
   }
+}
+
+TEST(BuiltinSongOnThePlayer, ThePlayerTakesTheSongsCourse) {
+  // Positions 0 to the last once, then back to the loop position, at the time
+  // the song's own tempo, speed, break and jump commands give.
+  const auto image = data::builtin_module_image();
+  const SongTiming timing = time_song(image);
+  ModuleRenderer renderer(image, platform::CardKind::Sb16, 20000);
+  ASSERT_TRUE(renderer.ok());
+  std::vector<int> starts;
+  double seconds = 0, loop_seen_at = -1;
+  renderer.player().on_tick = [&](const platform::TickTrace& t) {
+    if (t.row == 0 && t.tick == 0) {
+      starts.push_back(t.position);
+      if (static_cast<int>(starts.size()) == timing.positions_played + 1) loop_seen_at = seconds;
+    }
+    seconds += 1.0 / renderer.player().tick_hz();
+  };
+  renderer.render(static_cast<std::uint32_t>((timing.seconds_to_loop + 10) * renderer.format().rate_hz));
+  ASSERT_GT(static_cast<int>(starts.size()), timing.positions_played);
+  for (int p = 0; p < timing.positions_played; ++p) EXPECT_EQ(starts[static_cast<std::size_t>(p)], p);
+  EXPECT_EQ(starts[static_cast<std::size_t>(timing.positions_played)], timing.loop_position);
+  EXPECT_NEAR(loop_seen_at, timing.seconds_to_loop, 1.0 / 48);
 }
 
 }  // namespace

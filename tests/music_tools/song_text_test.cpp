@@ -43,7 +43,7 @@ order p
   EXPECT_EQ(events, (std::vector<Event>{{0, 0x80, 0}, {0, 60, 64}, {7, 0x88, 0x37}, {7, 0x86, 0x10}, {7, 75, 0xFF}}));
   EXPECT_EQ(column_events("pattern p\n  05 | | *** v10 |\nend\norder p\n", 0, 1), (std::vector<Event>{{5, 0x7F, 10}}));
   EXPECT_EQ(column_events("pattern p\n 00 | | | A#3 02 VIB44 VSL-2 | \nend\norder p\n", 0, 2),
-            (std::vector<Event>{{0, 0x89, 0x44}, {0, 0x82, 0xFE}, {0, 0x80, 1}, {0, 46, 0xFF}}));
+            (std::vector<Event>{{0, 0x80, 1}, {0, 0x89, 0x44}, {0, 0x82, 0xFE}, {0, 46, 0xFF}}));
   EXPECT_EQ(column_events("pattern p\n 07 | | | PAN-63 | CUT02 DLY01 E-0\nend\norder p\n", 0, 3),
             (std::vector<Event>{{7, 0x94, 2}, {7, 0x93, 1}, {7, 4, 0xFF}}));
   EXPECT_EQ(column_events("pattern p\n 07 | | | PAN-63 | \nend\norder p\n", 0, 2), (std::vector<Event>{{7, 0x97, 0xC1}}));

@@ -49,7 +49,6 @@ void apply_sgr(Pen& pen, const std::vector<int>& params) {
 
 class Canvas {
  public:
-  explicit Canvas(const std::string& file) : file_(file) {}
 
   void put(int row, int col, std::uint8_t ch, std::uint8_t attribute, const SourcePos& at) {
     if (row >= kMaxRows)
@@ -69,7 +68,6 @@ class Canvas {
   }
 
  private:
-  std::string file_;
   std::vector<ScreenPage> pages_;
   AnsiReadResult result_;
 };
@@ -94,7 +92,7 @@ std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> data) {
 
 AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& file) {
   const std::span<const std::uint8_t> data = strip_sauce(raw);
-  Canvas canvas(file);
+  Canvas canvas;
   Pen pen;
   int row = 0, col = 0, saved_row = 0, saved_col = 0;
   int line = 1, line_start = 0;

@@ -127,6 +127,13 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
     article.page_count = get16(entry, 62);
     if (article.title.size() > kTitleMax)
       article.problems.push_back("the title field has no NUL behind 40 characters");
+    if (article.file_name.size() >= kFileNameField)
+      article.problems.push_back("the file name field has no NUL");
+    for (char c : article.file_name)
+      if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+        article.problems.push_back("the file name field holds a character that is no printable ASCII");
+        break;
+      }
     if (article.page_count > static_cast<unsigned>(15))
       article.problems.push_back(std::to_string(article.page_count) +
                                  " pages; the reader shows an article's first 15");

@@ -34,18 +34,12 @@ std::string need_string(const toml::node& node, const std::string& file, const s
   throw MakeError(pos_of(file, node.source()), what + " must be a string");
 }
 
-bool valid_dos_name(std::string_view name) {
-  const auto dot = name.find('.');
-  const std::string_view stem = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  if (stem.empty() || stem.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos)
-    return false;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '.') continue;
-    if (u <= 0x20 || u >= 0x7F || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
-      return false;
-  }
+// The entry's name field holds 12 characters and a NUL. The reader never
+// reads it, so any printable name fits; an 8.3 name is what DOS would use.
+bool valid_name_field(std::string_view name) {
+  if (name.size() > 12) return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
   return true;
 }
 
@@ -152,9 +146,10 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
                                     std::to_string(article.title.size()) + " characters, at most 40 fit");
     if (const toml::node* name = table->get("name")) {
       article.file_name = need_string(*name, file, "name");
-      if (!article.file_name.empty() && !valid_dos_name(article.file_name))
+      if (!valid_name_field(article.file_name))
         throw MakeError(pos_of(file, name->source()),
-                        "'" + article.file_name + "' is not a DOS 8.3 file name");
+                        "'" + article.file_name + "' does not fit the entry's name field "
+                        "(at most 12 printable ASCII characters, like an 8.3 name)");
     }
     const toml::node* pages = table->get("pages");
     if (!pages) throw MakeError(where, "article " + std::to_string(number) + " \"" + utf8 + "\" has no pages");

@@ -53,7 +53,7 @@ const EffectMapping kEffects[] = {
     {"EBx", "fine volume slide down", "91h fine volume slide -x"},
     {"ECx", "note cut", "94h note cut x"},
     {"EDx", "note delay", "93h note delay x, before the note"},
-    {"EEx", "pattern delay", "98h pattern delay x"},
+    {"EEx", "pattern delay", "98h pattern delay x (reported: AMP-style players ignore it)"},
     {"EFx", "invert loop", "none (reported)"},
     {"Fxx", "speed / tempo", "81h set speed xx below 20h, 95h set tempo xx from 20h (F00 reported)"},
 };
@@ -225,7 +225,12 @@ Conversion convert_protracker(std::span<const std::uint8_t> mod) {
               case 0xB: if (y) command(kFineVolumeSlide, signed_value(-y)); break;
               case 0xC: command(kNoteCut, static_cast<std::uint8_t>(y)); break;
               case 0xD: if (y) command(kNoteDelay, static_cast<std::uint8_t>(y)); break;
-              case 0xE: if (y) command(kPatternDelay, static_cast<std::uint8_t>(y)); break;
+              case 0xE:
+                if (y) {
+                  command(kPatternDelay, static_cast<std::uint8_t>(y));
+                  note_at(p, row, ch, "effect " + hex_effect(effect, param) + ": pattern delay is kept as 98h, which players following AMP ignore");
+                }
+                break;
               case 0xF: unsupported("invert loop"); break;
             }
             break;

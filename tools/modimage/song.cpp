@@ -19,6 +19,9 @@ std::vector<Event> track_events(const std::vector<Cell>& column) {
   for (std::size_t r = 0; r < column.size(); ++r) {
     const Cell& cell = column[r];
     const auto row = static_cast<std::uint8_t>(r);
+    // Set-instrument first: it resets the channel's volume to the
+    // instrument's default, which a set-volume in the same row then overrides.
+    if (cell.instrument) events.push_back({row, kSetInstrument, *cell.instrument});
     std::optional<Event> before_note;  // 86h or 93h: must sit right before the note
     std::optional<Event> after_note;   // 90h on a note row
     for (const Event& c : cell.commands) {
@@ -37,7 +40,6 @@ std::vector<Event> track_events(const std::vector<Cell>& column) {
       }
       events.push_back({row, c.code, c.value});
     }
-    if (cell.instrument) events.push_back({row, kSetInstrument, *cell.instrument});
     if (before_note) events.push_back(*before_note);
     if (cell.note) events.push_back({row, *cell.note, cell.volume});
     if (after_note) events.push_back(*after_note);

@@ -95,10 +95,10 @@ struct Song {
   std::vector<std::uint8_t> order;  // pattern index for each position, up to 255
 };
 
-// The events of one channel's column in stored order: within a row the
-// commands first, set-instrument next, then a tone portamento or note delay,
-// and the note last, since players apply events in stored order and 86h/93h
-// take the note event that follows them directly. A sample offset (90h) is
+// The events of one channel's column in stored order: within a row
+// set-instrument first, the other commands next, then a tone portamento or
+// note delay, and the note last, since players apply events in stored order
+// and 86h/93h take the note event that follows them directly. A sample offset (90h) is
 // the one command stored after its row's note.
 std::vector<Event> track_events(const std::vector<Cell>& column);
 
