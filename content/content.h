@@ -1,10 +1,12 @@
 // The magazine content: the archive behind the program image, article
 // loading, the menu and reader state, the page view with its slides.
 //
-// The pieces live in files of their own: archive.cpp (the program's own file
-// and the directory), page_loader.cpp (load_entry), menu.cpp (ReaderState
-// operations and the menu rows), page_view.cpp (title bar, counter, marker,
-// slides).
+// The operations live in files of their own: archive.cpp (the program's own
+// file and the directory), page_loader.cpp (load_entry), menu.cpp (the
+// ReaderState operations and the menu rows), page_view.cpp (title bar,
+// counter, marker, slides). Their parts: archive_format.h (records),
+// dos_file.h (int 21h file calls), page_image.h (unpacking, descrambling),
+// transition.h (TransitionBuffer, slide_steps), text_screen.h (B800h cells).
 #pragma once
 
 #include <array>

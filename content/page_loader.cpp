@@ -39,7 +39,7 @@ void Content::load_entry() {
     // Whatever the reads below fail to deliver stays zero (header) or blank
     // (page): never the previous page's bytes.
     std::fill_n(packed_area.begin(), archive::kPageRecordHeaderBytes, std::uint8_t{0});
-    // mutated
+    fill_blank_planes(planes, key);
     std::size_t delivered = 0;
     if (positioned) {
       dos_file::read(m, archive_file, kPackedArea, archive::kPageRecordHeaderBytes);

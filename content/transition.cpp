@@ -9,7 +9,7 @@ SlideWindows slide_windows(bool forward, bool fades_off) {
   // Forward: w runs 0 -> 80 and the slide ends after the frame at 80.
   // Backward: w runs 79 -> 0 (not from 80: the first frame already shows one
   // column of the new page); the last step takes w below 0 and ends it.
-  int w = forward ? 0 : 80;
+  int w = forward ? 0 : 79;
   std::size_t step = 0;
   for (;;) {
     s.w[s.frames++] = std::uint8_t(w);

@@ -1,4 +1,5 @@
-// libFuzzer over an arbitrary "kelvo17.exe": open it, then load every entry
+// libFuzzer over an arbitrary "kelvo17.exe" (content_fuzz, and content_load_fuzz
+// built with KELVO_FUZZ_NO_SLIDES, which stops before the slides): open it, then load every entry
 // and draw every page's title bar fields, and turn pages forward, backward
 // and by the function keys. Any
 // fault of the machine (an access outside memory) or of the sanitizers is a
@@ -69,6 +70,10 @@ class Harness {
         c.draw_picture_marker();
       }
     }
+#ifdef KELVO_FUZZ_NO_SLIDES
+    // The quick variant: the contents' paths only, many more inputs a second.
+    return;
+#endif
     c.start_reading();
     for (std::uint16_t e = 1; e <= last; ++e) c.select_next_entry();
     c.open_selected_entry();

@@ -10,7 +10,7 @@ constexpr platform::FarPtr kRecord{0, memory_map::kSoundRecordsSegment};
 constexpr platform::FarPtr kOptions{memory_map::kMixerOptionsOffset, memory_map::kSoundRecordsSegment};
 // How much machine time passes between two polls: well inside the shortest
 // buffer (1024 frames of 16-bit stereo at 44100 Hz, 23 ms).
-constexpr platform::Picos kPollInterval = 5 * platform::kPicosPerMilli;
+constexpr platform::Picos kPollInterval = 10 * platform::kPicosPerMilli;
 }  // namespace
 
 ModuleRenderer::ModuleRenderer(std::span<const std::uint8_t> module, platform::CardKind card, std::uint16_t rate_hz,

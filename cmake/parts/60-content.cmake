@@ -20,7 +20,7 @@ endif()
 #     -DKELVO_WINDOW=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 #     -DKELVO_WERROR=OFF \
 #     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-#   cmake --build build-fuzz --target content_fuzz content_fuzz_seeds
+#   cmake --build build-fuzz --target content_fuzz content_load_fuzz content_fuzz_seeds
 #   build-fuzz/content_fuzz_seeds seeds && build-fuzz/content_fuzz -max_len=20000 corpus seeds
 if(KELVO_FUZZ)
   # Coverage guidance from the reader's code only: instrumenting the emulated
@@ -31,6 +31,13 @@ if(KELVO_FUZZ)
   target_link_libraries(content_fuzz PRIVATE kelvo_program)
   target_compile_options(content_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(content_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  # The same without the slides: every entry loaded and drawn, far faster.
+  add_executable(content_load_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
+  target_link_libraries(content_load_fuzz PRIVATE kelvo_program)
+  target_compile_definitions(content_load_fuzz PRIVATE KELVO_FUZZ_NO_SLIDES)
+  target_compile_options(content_load_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(content_load_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   add_executable(content_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/make_seeds.cpp
                                     ${CMAKE_SOURCE_DIR}/tests/content/archive_writer.cpp)
   target_include_directories(content_fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR})

@@ -9,8 +9,9 @@
 //   shot:FILE      save the frame as presented, as PNG
 //   text:FILE      save the 4800 bytes of text memory at B800h:0000h
 // A token starting with '#' begins a comment that runs to the end of the
-// line (for scripts kept in files). Names are matched without regard to case. Parsing checks every token, so
-// a script that names no key fails before the machine starts.
+// line (for scripts kept in files). Names are matched without regard to
+// case. Parsing checks every token, so a script that names no key fails
+// before the machine starts.
 #pragma once
 
 #include <cstddef>

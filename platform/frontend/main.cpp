@@ -25,10 +25,17 @@ int main(int argc, char** argv) {
     case Options::Action::Run:
       break;
   }
+  try {
 #ifdef KELVO_WINDOW
-  if (!options.headless) return run_window(options, std::cerr);
+    if (!options.headless) return run_window(options, std::cerr);
 #else
-  if (!options.headless) std::cerr << "kelvo: built without a window; running headless\n";
+    if (!options.headless) std::cerr << "kelvo: built without a window; running headless\n";
 #endif
-  return run_headless(options, std::cerr);
+    return run_headless(options, std::cerr);
+  } catch (const std::exception& e) {
+    // Whatever the front ends do not answer themselves ends the run with a
+    // message, never with an abort.
+    std::cerr << "kelvo: " << e.what() << '\n';
+    return kStatusMachineFault;
+  }
 }

@@ -27,9 +27,9 @@ constexpr std::uint64_t kLeaveEscEveryFrames = 8;
 // A still screen is looked at less often: after this many unchanged frames,
 // only every kStillEveryFrames-th retrace is scanned out and compared. Host
 // input brings back every frame at once; what changes by itself on a still
-// screen (the clock's seconds) shows at most three frames late.
+// screen (the clock's seconds) shows at most seven frames (about a tenth of a second) late.
 constexpr std::uint64_t kStillAfterFrames = 30;
-constexpr std::uint64_t kStillEveryFrames = 4;
+constexpr std::uint64_t kStillEveryFrames = 8;
 
 // SDL's video subsystem for the length of a run.
 struct SdlVideo {

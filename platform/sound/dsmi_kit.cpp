@@ -14,7 +14,7 @@ int DsmiKit::bind_output_driver(DriverId driver, FarPtr record) {
 int DsmiKit::open_mixer(FarPtr options) { return mixer_.open(options); }
 
 int DsmiKit::open_voices(int count, int table_choice, FarPtr table) {
-  (void)table;
+  (void)table;  // a program's own table: the reader passes none
   if (table_choice != 1) return 1;
   mixer_.open_voices(count);
   return 0;

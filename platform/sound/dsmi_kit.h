@@ -19,8 +19,10 @@ class DsmiKit {
  public:
   explicit DsmiKit(Machine& machine);
 
-  // The kit's data segment: its operations expect it to be current.
-  static constexpr std::uint16_t kDataSegment = 0x1F80;
+  // The kit's data segment: its operations expect it to be current. The kit
+  // is linked into the program, so it is the program's own; its state itself
+  // lives in this object.
+  static constexpr std::uint16_t kDataSegment = layout::kDataSegment;
 
   int probe_sb(FarPtr record) { return platform::probe_sb(m_, record); }
   int probe_sbpro(FarPtr record) { return platform::probe_sbpro(m_, record); }

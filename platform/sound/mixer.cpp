@@ -1,6 +1,8 @@
 #include "platform/sound/mixer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kelvo::platform {
 
@@ -34,8 +36,8 @@ int Mixer::open(FarPtr options_at) {
   buffer_frames_ = bytes / format_.frame_bytes();
   for (int e = 0; e <= 64; ++e)
     for (int b = 0; b < 256; ++b) {
-      const int term = (b - 128) * e;
-      table_[std::size_t(e)][std::size_t(b)] = std::int16_t(mix16_ ? term : term / 256);
+      // The 8-bit precision's table: each voice's term cut before the sum.
+      table_[std::size_t(e)][std::size_t(b)] = std::int16_t((b - 128) * e / 256);
     }
   open_ = buffer_frames_ > 0;
   master_volume_ = 64;
@@ -152,16 +154,39 @@ void Mixer::prepare_terms(Voice& v, int channels) {
     if (v.panning < 0) er = e * (63 + v.panning) / 63;
   }
   if (el == v.terms_left && er == v.terms_right) return;
+  v.terms_left = el;
+  v.terms_right = er;
+  if (mix16_) {
+    // (s - 128) x e, doubled for the output: a multiply per frame beats a
+    // table rebuilt on every volume change.
+    v.gain = channels == 2 ? std::int64_t(2 * el) * (std::int64_t(1) << 32) + 2 * er : 2 * el;
+    return;
+  }
   const auto& tl = table_[std::size_t(el)];
   const auto& tr = table_[std::size_t(er)];
   for (std::size_t b = 0; b < 256; ++b)
     v.terms[b] = channels == 2 ? std::int64_t(tl[b]) * (std::int64_t(1) << 32) + tr[b] : tl[b];
-  v.terms_left = el;
-  v.terms_right = er;
 }
 
-void Mixer::mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames) {
-  const std::int64_t* terms = v.terms.data();
+namespace {
+
+// A voice's term for one sample byte: by multiplication at 16-bit
+// precision, from the 8-bit table otherwise.
+// bias(): the part of the term that does not depend on the byte, taken out
+// of the inner loop.
+struct GainTerm {
+  std::int64_t gain;
+  std::int64_t operator()(std::uint8_t b) const { return std::int64_t(b) * gain; }
+  std::int64_t bias() const { return -128 * gain; }
+};
+struct TableTerm {
+  const std::int64_t* terms;
+  std::int64_t operator()(std::uint8_t b) const { return terms[b]; }
+  std::int64_t bias() const { return 0; }
+};
+
+template <class Term>
+void mix_one(Voice& v, Term term, std::int64_t* acc, std::uint32_t frames) {
   const std::uint8_t* data = v.data;
   const std::uint64_t step = v.step;
   std::uint32_t done = 0;
@@ -169,8 +194,9 @@ void Mixer::mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames) {
     const std::uint32_t run = frames_to_end(v, frames - done);
     std::uint64_t pos = v.position;
     std::int64_t* a = acc + done;
+    const std::int64_t bias = term.bias();
     for (std::uint32_t i = 0; i < run; ++i) {
-      a[i] += terms[data[pos >> 32]];
+      a[i] += term(data[pos >> 32]) + bias;
       pos += step;
     }
     v.position = pos;
@@ -180,21 +206,21 @@ void Mixer::mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames) {
 
 // Two voices in one pass over the sums: half the loads and stores of the
 // sums, which bound the single-voice loop.
-void Mixer::mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames) {
-  const std::int64_t* tv = v.terms.data();
-  const std::int64_t* tw = w.terms.data();
+template <class Term>
+void mix_two(Voice& v, Term tv, Voice& w, Term tw, std::int64_t* acc, std::uint32_t frames) {
   const std::uint8_t* dv = v.data;
   const std::uint8_t* dw = w.data;
   const std::uint64_t sv = v.step, sw = w.step;
   std::uint32_t done = 0;
   while (done < frames) {
-    if (!wrap(v)) return mix_voice(w, acc + done, frames - done);
-    if (!wrap(w)) return mix_voice(v, acc + done, frames - done);
+    if (!wrap(v)) return mix_one(w, tw, acc + done, frames - done);
+    if (!wrap(w)) return mix_one(v, tv, acc + done, frames - done);
     const std::uint32_t run = frames_to_end(w, frames_to_end(v, frames - done));
     std::uint64_t pv = v.position, pw = w.position;
     std::int64_t* a = acc + done;
+    const std::int64_t bias = tv.bias() + tw.bias();
     for (std::uint32_t i = 0; i < run; ++i) {
-      a[i] += tv[dv[pv >> 32]] + tw[dw[pw >> 32]];
+      a[i] += tv(dv[pv >> 32]) + tw(dw[pw >> 32]) + bias;
       pv += sv;
       pw += sw;
     }
@@ -204,6 +230,18 @@ void Mixer::mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames
   }
 }
 
+}  // namespace
+
+void Mixer::mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames) {
+  if (mix16_) return mix_one(v, GainTerm{v.gain}, acc, frames);
+  mix_one(v, TableTerm{v.terms.data()}, acc, frames);
+}
+
+void Mixer::mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames) {
+  if (mix16_) return mix_two(v, GainTerm{v.gain}, w, GainTerm{w.gain}, acc, frames);
+  mix_two(v, TableTerm{v.terms.data()}, w, TableTerm{w.terms.data()}, acc, frames);
+}
+
 namespace {
 
 // A frame's left and right sums out of the packed 64-bit total.
@@ -211,15 +249,13 @@ inline std::int32_t right_of(std::int64_t packed) { return std::int32_t(std::uin
 inline std::int32_t left_of(std::int64_t packed) { return std::int32_t((packed - right_of(packed)) >> 32); }
 
 inline void put16(std::uint8_t* o, std::int32_t sum) {
-  const std::int32_t s = std::clamp(sum * 2, -32768, 32767);
-  o[0] = std::uint8_t(s);
-  o[1] = std::uint8_t(std::uint32_t(s) >> 8);
+  const std::int16_t s = std::int16_t(std::clamp(sum, -32768, 32767));
+  static_assert(std::endian::native == std::endian::little, "the card takes little-endian samples");
+  std::memcpy(o, &s, 2);
 }
 // 16-bit precision to 8-bit output: the clipping table's work, the sum's
 // high byte saturated.
-inline std::uint8_t clip8_from16(std::int32_t sum) {
-  return std::uint8_t((std::clamp(sum * 2, -32768, 32767) >> 8) + 128);
-}
+inline std::uint8_t clip8_from16(std::int32_t sum) { return std::uint8_t((std::clamp(sum, -32768, 32767) >> 8) + 128); }
 inline std::uint8_t clip8(std::int32_t sum) { return std::uint8_t(std::clamp(sum, -128, 127) + 128); }
 
 }  // namespace

@@ -42,8 +42,11 @@ struct Voice {
   std::uint32_t rate_hz = 0;           // the sample's playing rate
   std::uint8_t volume = 0;             // 0..64
   std::int8_t panning = 0;             // -63..63
-  // The voice's terms per sample byte at its current levels, both sides in
-  // one 64-bit number (left x 2^32 + right): one load and one add per frame.
+  // The voice's contribution at its current levels, both sides in one
+  // 64-bit number (left x 2^32 + right), so a frame costs one add: the
+  // factor per (s - 128) at 16-bit precision, the term per sample byte at
+  // 8-bit precision.
+  std::int64_t gain = 0;
   std::array<std::int64_t, 256> terms{};
   int terms_left = -1, terms_right = -1;
 };
@@ -111,7 +114,7 @@ class Mixer {
   std::uint32_t work_linear_ = 0, buffer_linear_ = 0, buffer_bytes_ = 0, buffer_frames_ = 0;
   std::uint32_t mix_frame_ = 0;
   std::vector<std::int64_t> acc_;  // one per frame; stereo packed as the voices' terms
-  // Volume tables: the term of sample byte b at effective volume e.
+  // 8-bit precision's volume tables: the term of sample byte b at effective volume e.
   std::array<std::array<std::int16_t, 256>, 65> table_{};
 };
 

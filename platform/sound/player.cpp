@@ -69,7 +69,7 @@ bool Player::pointer(std::uint32_t at, std::uint32_t* offset) const {
 }
 
 int Player::init(std::uint16_t options) {
-  (void)options;  // the kit only stores it
+  options_ = options;  // kept, never read
   if (mixer_.voice_count() < 4) mixer_.open_voices(4);
   tick_hz_ = 50;
   tempo_ = 125;

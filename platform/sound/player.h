@@ -138,7 +138,7 @@ class Player {
   std::span<const std::uint8_t> mod_;
   std::uint32_t base_linear_ = 0;
   bool initialised_ = false, playing_ = false, in_poll_ = false;
-  std::uint16_t flags_ = 0;
+  std::uint16_t flags_ = 0, options_ = 0;
   int channel_count_ = 0;
   std::uint8_t instrument_count_ = 0, position_count_ = 0;
   std::uint32_t instruments_ = 0, positions_ = 0;

@@ -33,6 +33,7 @@ void SoundCard::restart_epoch() {
   epoch_time_ = m_.now();
   epoch_frames_ = frames_played_;
   last_run_ = epoch_time_;
+  update_next_event();
 }
 
 void SoundCard::dac_start(const CardFormat& format, int dma_channel, std::uint32_t block_bytes, bool auto_init) {
@@ -51,6 +52,7 @@ void SoundCard::dac_start(const CardFormat& format, int dma_channel, std::uint32
 void SoundCard::dac_stop() {
   catch_up();
   running_ = false;
+  update_next_event();
 }
 
 void SoundCard::dac_pause(bool paused) {
@@ -60,21 +62,28 @@ void SoundCard::dac_pause(bool paused) {
   restart_epoch();
 }
 
-Picos SoundCard::next_event() const {
-  if (!running_ || paused_) return kNever;
-  if (host_) return last_run_ + kHostPollInterval;
-  const std::uint32_t fb = format_.frame_bytes();
-  const std::uint64_t frames_to_block = (block_bytes_ - bytes_in_block_ + fb - 1) / fb;
-  const u128 frames = u128(frames_played_ + frames_to_block - epoch_frames_);
-  const u128 picos = (frames * kPicosPerSecond + format_.rate_hz - 1) / format_.rate_hz;
-  return epoch_time_ + Picos(picos);
+Picos SoundCard::next_event() const { return next_event_; }
+
+void SoundCard::update_next_event() {
+  if (!running_ || paused_) {
+    next_event_ = kNever;
+  } else if (host_) {
+    next_event_ = last_run_ + kHostPollInterval;
+  } else {
+    // The end of the current block: the next interrupt.
+    const std::uint32_t fb = format_.frame_bytes();
+    const std::uint64_t frames_to_block = (block_bytes_ - bytes_in_block_ + fb - 1) / fb;
+    const u128 frames = u128(frames_played_ + frames_to_block - epoch_frames_);
+    const u128 picos = (frames * kPicosPerSecond + format_.rate_hz - 1) / format_.rate_hz;
+    next_event_ = epoch_time_ + Picos(picos);
+  }
 }
 
 void SoundCard::run_until(Picos now) {
   if (in_catch_up_) return;
   if (now < last_run_) now = last_run_;
   last_run_ = now;
-  if (!running_ || paused_) return;
+  if (!running_ || paused_) return update_next_event();
   std::uint64_t target;
   if (host_) {
     target = std::max(frames_played_, host_->play_limit_frames(format_.rate_hz));
@@ -84,6 +93,7 @@ void SoundCard::run_until(Picos now) {
   in_catch_up_ = true;
   advance_to(target);
   in_catch_up_ = false;
+  update_next_event();
 }
 
 void SoundCard::advance_to(std::uint64_t target_frames) {

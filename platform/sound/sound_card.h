@@ -60,6 +60,9 @@ class SoundCard : public PortDevice, public TimedDevice {
  private:
   void advance_to(std::uint64_t target_frames);
   void restart_epoch();
+  // next_event() is asked at every check point: computed once per change.
+  void update_next_event();
+  Picos next_event_ = kNever;
 
   CardFormat format_;
   bool running_ = false, paused_ = false, auto_init_ = true, speaker_on_ = false;

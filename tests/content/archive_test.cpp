@@ -20,6 +20,8 @@ struct DirectoryCase {
   std::uint16_t last_entry_index;  // when accepted
 };
 
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
+
 class DirectoryLength : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(DirectoryLength, DecidesWhetherTheArchiveOpens) {
@@ -58,6 +60,8 @@ struct FailureCase {
   std::uint16_t directory_bytes;
   const char* failure;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenFailure : public ::testing::TestWithParam<FailureCase> {};
 

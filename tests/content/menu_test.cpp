@@ -29,6 +29,8 @@ struct MenuCase {
   std::uint16_t selected;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
 class MenuRows : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(MenuRows, ShowSelectionBetweenItsNeighbours) {

@@ -16,6 +16,8 @@ struct UnpackCase {
   Bytes expected;
 };
 
+void PrintTo(const UnpackCase& c, std::ostream* os) { *os << c.name; }
+
 class UnpackRle : public ::testing::TestWithParam<UnpackCase> {};
 
 TEST_P(UnpackRle, EmitsExactlyThePacketsOutput) {

@@ -130,6 +130,8 @@ struct DamageCase {
   ScreenPage page2;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedRecord : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedRecord, ShowsBlankWhereDataIsMissing) {

@@ -271,6 +271,8 @@ struct NoSlideCase {
   void (*action)(Content&);
 };
 
+void PrintTo(const NoSlideCase& c, std::ostream* os) { *os << c.name; }
+
 class NothingHappens : public Slides, public ::testing::WithParamInterface<NoSlideCase> {};
 
 TEST_P(NothingHappens, NoFrameNoCounterNoPageChange) {

@@ -27,6 +27,8 @@ struct SlideCase {
   Windows expected;
 };
 
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
+
 class SlideWindowSequence : public ::testing::TestWithParam<SlideCase> {};
 
 TEST_P(SlideWindowSequence, ShowsTheseWindowsInOrder) {

@@ -17,6 +17,7 @@ namespace {
 
 // A smallest readable issue: a 28-byte MZ image, a directory of one entry,
 // one page record with nothing packed (a blank page).
+// Each test has its own copy: CTest runs the tests in parallel processes.
 std::string write_tiny_issue() {
   std::vector<std::uint8_t> f(28, 0);
   f[0] = 'M';
@@ -32,7 +33,8 @@ std::string write_tiny_issue() {
   entry[62] = 1;   // one page
   f.insert(f.end(), entry.begin(), entry.end());
   f.insert(f.end(), 6, 0);  // packed length 0, no picture
-  std::string path = std::string(KELVO_BINARY_DIR) + "/frontend_tiny_issue.exe";
+  std::string path = std::string(KELVO_BINARY_DIR) + "/frontend_issue_" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".exe";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
   return path;
