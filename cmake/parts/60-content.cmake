@@ -8,6 +8,10 @@ set(kelvo_content_fixture_sources
 if(KELVO_TESTS)
   file(GLOB kelvo_content_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/content/*_test.cpp)
   kelvo_add_test(content_tests ${kelvo_content_test_sources} ${kelvo_content_fixture_sources} LIBS kelvo_program)
+  # One test reads the sample issue that kelvo-make builds beside the reader.
+  if(TARGET sample_issue)
+    add_dependencies(content_tests sample_issue)
+  endif()
 endif()
 
 if(KELVO_BENCH)
@@ -25,7 +29,9 @@ endif()
 if(KELVO_FUZZ)
   # Coverage guidance from the reader's code only: instrumenting the emulated
   # PC too would cost most of the run in its per-byte check points.
-  target_compile_options(kelvo_program PRIVATE -fsanitize=fuzzer-no-link)
+  # Edge coverage only: comparison tracing in the page loops would cost more
+  # than it finds in a format with no magic numbers.
+  target_compile_options(kelvo_program PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp)
   add_executable(content_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
                               ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
   target_link_libraries(content_fuzz PRIVATE kelvo_program)

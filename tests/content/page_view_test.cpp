@@ -17,7 +17,6 @@ constexpr std::uint8_t kBar = 0x2F;
 
 struct Cell {
   std::uint8_t character, attribute;
-  friend bool operator==(Cell, Cell) = default;
 };
 
 Cell frame_cell(int row, int column) {

@@ -1,5 +1,7 @@
 #include "tests/content/reader_fixture.h"
 
+#include <array>
+#include <cctype>
 #include <fstream>
 #include <unistd.h>
 
