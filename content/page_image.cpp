@@ -39,7 +39,7 @@ void decode_page(std::span<const std::uint8_t, kPlaneBytes> planes, std::uint16_
   const auto key_high = std::uint8_t(archive_key >> 8);
   for (std::size_t k = 0; k < kPageCells; ++k) {
     page[2 * k] = std::uint8_t(planes[k] ^ key_low);
-    page[2 * k + 1] = swap_nibbles(std::uint8_t(planes[kPageCells + k] ^ key_high));
+    page[2 * k + 1] = stored_to_screen(std::uint8_t(planes[kPageCells + k] ^ key_high));
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "display/attributes.h"
+
 namespace kelvo {
 
 inline constexpr std::size_t kPageColumns = 80;
@@ -20,10 +22,6 @@ inline constexpr std::size_t kUnpackedMaxBytes = 8192;  // the other half, for t
 // space in stored attribute 0Fh, exactly as the frame's empty page area.
 inline constexpr std::uint8_t kBlankCharacter = 0x20;
 inline constexpr std::uint8_t kBlankStoredAttribute = 0x0F;
-
-// A stored attribute and a screen attribute differ by the order of their
-// nibbles; the same rotation converts either way.
-constexpr std::uint8_t swap_nibbles(std::uint8_t a) { return std::uint8_t((a << 4) | (a >> 4)); }
 
 // One decoded page: 2000 cells, character then screen attribute, row by row.
 using PageImage = std::array<std::uint8_t, kPlaneBytes>;

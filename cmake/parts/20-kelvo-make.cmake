@@ -1,5 +1,5 @@
 # kelvo-make, the magazine maker's tool: its library (the issue side: build,
-# list, unpack), the executable (the music teammate's module_*.cpp join it
+# list, unpack), the executable (the music commands' module_*.cpp join it
 # here and from cmake/parts/30-*.cmake), the picture generator, the sample
 # issue built into ${CMAKE_BINARY_DIR}/kelvo17.exe, tests and benchmark.
 find_package(tomlplusplus QUIET)

@@ -67,7 +67,6 @@ class SoundHardware {
   void follow_host(HostAudioLink* link);
 
  private:
-  Machine& m_;
   SoundOptions options_;
   DmaController dma_;
   std::unique_ptr<SoundCard> card_;

@@ -48,7 +48,9 @@ std::vector<std::uint8_t> write_module_image(const Song& song) {
   // Tracks: each channel column of each pattern in the order, as bytes,
   // stored once however many channels and positions share them.
   std::vector<std::vector<std::uint8_t>> tracks;
-  std::map<std::vector<std::uint8_t>, std::size_t> track_index;
+  // Keyed by the track's bytes as a string: GCC 12 at -O3 warns falsely on
+  // comparing vector keys (stringop-overread).
+  std::map<std::string, std::size_t> track_index;
   std::vector<std::array<int, kMaxChannels>> pattern_tracks(song.patterns.size());  // -1 = no track
   std::vector<bool> used(song.patterns.size());
   for (std::uint8_t p : song.order) used[p] = true;
@@ -72,7 +74,7 @@ std::vector<std::uint8_t> write_module_image(const Song& song) {
       }
       bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF});
       if (!column) continue;  // silent for the whole position: a null pointer
-      auto [it, fresh] = track_index.emplace(bytes, tracks.size());
+      auto [it, fresh] = track_index.emplace(std::string(bytes.begin(), bytes.end()), tracks.size());
       if (fresh) tracks.push_back(std::move(bytes));
       pattern_tracks[p][static_cast<std::size_t>(ch)] = static_cast<int>(it->second);
     }
