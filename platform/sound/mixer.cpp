@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstring>
 
-namespace kelvo::platform {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-namespace {
-constexpr std::uint64_t kOne = std::uint64_t(1) << 32;
-}
+namespace kelvo::platform {
 
 Mixer::Mixer(Machine& machine) : m_(machine) {}
 
@@ -157,9 +157,11 @@ void Mixer::prepare_terms(Voice& v, int channels) {
   v.terms_left = el;
   v.terms_right = er;
   if (mix16_) {
-    // (s - 128) x e, doubled for the output: a multiply per frame beats a
-    // table rebuilt on every volume change.
-    v.gain = channels == 2 ? std::int64_t(2 * el) * (std::int64_t(1) << 32) + 2 * er : 2 * el;
+    // (b - 128) x e, doubled for the output: a table lookup per frame is
+    // cheaper than the multiply, and levels change seldom enough (at most
+    // once a tick) to rebuild the 256 entries each time.
+    const std::int64_t gain = channels == 2 ? std::int64_t(2 * el) * (std::int64_t(1) << 32) + 2 * er : 2 * el;
+    for (std::size_t b = 0; b < 256; ++b) v.terms[b] = (std::int64_t(b) - 128) * gain;
     return;
   }
   const auto& tl = table_[std::size_t(el)];
@@ -170,76 +172,57 @@ void Mixer::prepare_terms(Voice& v, int channels) {
 
 namespace {
 
-// A voice's term for one sample byte: by multiplication at 16-bit
-// precision, from the 8-bit table otherwise.
-// bias(): the part of the term that does not depend on the byte, taken out
-// of the inner loop.
-struct GainTerm {
-  std::int64_t gain;
-  std::int64_t operator()(std::uint8_t b) const { return std::int64_t(b) * gain; }
-  std::int64_t bias() const { return -128 * gain; }
-};
-struct TableTerm {
-  const std::int64_t* terms;
-  std::int64_t operator()(std::uint8_t b) const { return terms[b]; }
-  std::int64_t bias() const { return 0; }
-};
-
-template <class Term>
-void mix_one(Voice& v, Term term, std::int64_t* acc, std::uint32_t frames) {
-  const std::uint8_t* data = v.data;
-  const std::uint64_t step = v.step;
-  std::uint32_t done = 0;
-  while (done < frames && wrap(v)) {
-    const std::uint32_t run = frames_to_end(v, frames - done);
-    std::uint64_t pos = v.position;
-    std::int64_t* a = acc + done;
-    const std::int64_t bias = term.bias();
-    for (std::uint32_t i = 0; i < run; ++i) {
-      a[i] += term(data[pos >> 32]) + bias;
-      pos += step;
-    }
-    v.position = pos;
-    done += run;
-  }
-}
-
-// Two voices in one pass over the sums: half the loads and stores of the
-// sums, which bound the single-voice loop.
-template <class Term>
-void mix_two(Voice& v, Term tv, Voice& w, Term tw, std::int64_t* acc, std::uint32_t frames) {
-  const std::uint8_t* dv = v.data;
-  const std::uint8_t* dw = w.data;
-  const std::uint64_t sv = v.step, sw = w.step;
+// Voices in one pass over the sums, each frame a table lookup per voice and
+// one add to the sum: pairs, as more voices per pass run out of registers.
+// A run goes up to the nearest end of any of the voices, so the inner loop
+// needs no test; a voice that stops leaves the rest to a smaller group. The
+// sums are exact integers, so the grouping changes no sample.
+template <int N>
+void mix_group(const std::array<Voice*, N>& vs, std::int64_t* acc, std::uint32_t frames) {
   std::uint32_t done = 0;
   while (done < frames) {
-    if (!wrap(v)) return mix_one(w, tw, acc + done, frames - done);
-    if (!wrap(w)) return mix_one(v, tv, acc + done, frames - done);
-    const std::uint32_t run = frames_to_end(w, frames_to_end(v, frames - done));
-    std::uint64_t pv = v.position, pw = w.position;
-    std::int64_t* a = acc + done;
-    const std::int64_t bias = tv.bias() + tw.bias();
-    for (std::uint32_t i = 0; i < run; ++i) {
-      a[i] += tv(dv[pv >> 32]) + tw(dw[pw >> 32]) + bias;
-      pv += sv;
-      pw += sw;
+    for (int k = 0; k < N; ++k) {
+      if (wrap(*vs[std::size_t(k)])) continue;
+      if constexpr (N > 1) {
+        std::array<Voice*, N - 1> rest{};
+        for (int j = 0, r = 0; j < N; ++j)
+          if (j != k) rest[std::size_t(r++)] = vs[std::size_t(j)];
+        mix_group<N - 1>(rest, acc + done, frames - done);
+      }
+      return;
     }
-    v.position = pv;
-    w.position = pw;
+    std::uint32_t run = frames - done;
+    std::array<const std::uint8_t*, N> data{};
+    std::array<const std::int64_t*, N> terms{};
+    std::array<std::uint64_t, N> pos{}, step{};
+    for (std::size_t k = 0; k < std::size_t(N); ++k) {
+      run = frames_to_end(*vs[k], run);
+      data[k] = vs[k]->data;
+      terms[k] = vs[k]->terms.data();
+      pos[k] = vs[k]->position;
+      step[k] = vs[k]->step;
+    }
+    std::int64_t* a = acc + done;
+#pragma GCC unroll 2
+    for (std::uint32_t i = 0; i < run; ++i) {
+      std::int64_t sum = 0;
+#pragma GCC unroll 2
+      for (std::size_t k = 0; k < std::size_t(N); ++k) {
+        sum += terms[k][data[k][pos[k] >> 32]];
+        pos[k] += step[k];
+      }
+      a[i] += sum;
+    }
+    for (std::size_t k = 0; k < std::size_t(N); ++k) vs[k]->position = pos[k];
     done += run;
   }
 }
 
 }  // namespace
 
-void Mixer::mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames) {
-  if (mix16_) return mix_one(v, GainTerm{v.gain}, acc, frames);
-  mix_one(v, TableTerm{v.terms.data()}, acc, frames);
-}
-
-void Mixer::mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames) {
-  if (mix16_) return mix_two(v, GainTerm{v.gain}, w, GainTerm{w.gain}, acc, frames);
-  mix_two(v, TableTerm{v.terms.data()}, w, TableTerm{w.terms.data()}, acc, frames);
+void Mixer::mix_voices(Voice* const* vs, int count, std::int64_t* acc, std::uint32_t frames) {
+  for (; count >= 2; vs += 2, count -= 2) mix_group<2>({vs[0], vs[1]}, acc, frames);
+  if (count == 1) mix_group<1>({vs[0]}, acc, frames);
 }
 
 namespace {
@@ -258,29 +241,86 @@ inline void put16(std::uint8_t* o, std::int32_t sum) {
 inline std::uint8_t clip8_from16(std::int32_t sum) { return std::uint8_t((std::clamp(sum, -32768, 32767) >> 8) + 128); }
 inline std::uint8_t clip8(std::int32_t sum) { return std::uint8_t(std::clamp(sum, -128, 127) + 128); }
 
+#if defined(__SSE2__)
+// The output conversion four values at a time; the scalar code above does
+// the rest, and both give the same bytes.
+
+// Four output values in output order: two frames' left and right (the left
+// side is the high half less the right side's borrow), or four mono frames.
+template <bool Stereo>
+inline __m128i sums4(const std::int64_t* acc) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc));
+  if constexpr (Stereo) {
+    const __m128i borrow = _mm_slli_epi64(_mm_srai_epi32(a, 31), 32);
+    return _mm_shuffle_epi32(_mm_sub_epi32(a, borrow), _MM_SHUFFLE(2, 3, 0, 1));
+  } else {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + 2));
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+}
+
+// 16-bit output, clipped by the saturating pack; returns the frames done.
+template <bool Stereo>
+std::uint32_t write16_wide(const std::int64_t* acc, std::uint8_t* o, std::uint32_t frames) {
+  constexpr std::uint32_t kQuarter = Stereo ? 2 : 4;  // frames per four values
+  std::uint32_t f = 0;
+  for (; f + 2 * kQuarter <= frames; f += 2 * kQuarter, o += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_packs_epi32(sums4<Stereo>(acc + f), sums4<Stereo>(acc + f + kQuarter)));
+  return f;
+}
+
+// 8-bit output: the high byte of the clipped 16-bit sum, or the sum
+// clipped to a byte by the two saturating packs; returns the frames done.
+template <bool Stereo, bool From16>
+std::uint32_t write8_wide(const std::int64_t* acc, std::uint8_t* o, std::uint32_t frames) {
+  constexpr std::uint32_t kQuarter = Stereo ? 2 : 4;
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  std::uint32_t f = 0;
+  for (; f + 4 * kQuarter <= frames; f += 4 * kQuarter, o += 16) {
+    __m128i lo = _mm_packs_epi32(sums4<Stereo>(acc + f), sums4<Stereo>(acc + f + kQuarter));
+    __m128i hi = _mm_packs_epi32(sums4<Stereo>(acc + f + 2 * kQuarter), sums4<Stereo>(acc + f + 3 * kQuarter));
+    if constexpr (From16) {
+      lo = _mm_srai_epi16(lo, 8);
+      hi = _mm_srai_epi16(hi, 8);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_xor_si128(_mm_packs_epi16(lo, hi), flip));
+  }
+  return f;
+}
+#endif
+
 }  // namespace
 
 void Mixer::write_output(const std::int64_t* acc, std::uint32_t frames) {
   const auto out = m_.memory().ram(buffer_linear_ + mix_frame_ * format_.frame_bytes(), frames * format_.frame_bytes());
-  std::uint8_t* o = out.data();
   const bool stereo = format_.channels == 2;
+  std::uint32_t f = 0;
+#if defined(__SSE2__)
+  if (format_.bits == 16)
+    f = stereo ? write16_wide<true>(acc, out.data(), frames) : write16_wide<false>(acc, out.data(), frames);
+  else if (stereo)
+    f = mix16_ ? write8_wide<true, true>(acc, out.data(), frames) : write8_wide<true, false>(acc, out.data(), frames);
+  else
+    f = mix16_ ? write8_wide<false, true>(acc, out.data(), frames) : write8_wide<false, false>(acc, out.data(), frames);
+#endif
+  std::uint8_t* o = out.data() + f * format_.frame_bytes();
   if (format_.bits == 16) {
     if (stereo) {
-      for (std::uint32_t f = 0; f < frames; ++f, o += 4) {
+      for (; f < frames; ++f, o += 4) {
         put16(o, left_of(acc[f]));
         put16(o + 2, right_of(acc[f]));
       }
     } else {
-      for (std::uint32_t f = 0; f < frames; ++f, o += 2) put16(o, std::int32_t(acc[f]));
+      for (; f < frames; ++f, o += 2) put16(o, std::int32_t(acc[f]));
     }
   } else if (stereo) {
-    for (std::uint32_t f = 0; f < frames; ++f, o += 2) {
+    for (; f < frames; ++f, o += 2) {
       o[0] = mix16_ ? clip8_from16(left_of(acc[f])) : clip8(left_of(acc[f]));
       o[1] = mix16_ ? clip8_from16(right_of(acc[f])) : clip8(right_of(acc[f]));
     }
   } else {
-    for (std::uint32_t f = 0; f < frames; ++f)
-      o[f] = mix16_ ? clip8_from16(std::int32_t(acc[f])) : clip8(std::int32_t(acc[f]));
+    for (; f < frames; ++f, ++o) *o = mix16_ ? clip8_from16(std::int32_t(acc[f])) : clip8(std::int32_t(acc[f]));
   }
 }
 
@@ -290,7 +330,8 @@ void Mixer::mix(std::uint32_t frames) {
   while (frames > 0) {
     const std::uint32_t n = std::min(frames, buffer_frames_ - mix_frame_);
     acc_.assign(n, 0);
-    Voice* pending = nullptr;  // an audible voice waiting for a partner
+    std::array<Voice*, kMaxVoices> audible{};
+    int count = 0;
     for (int i = 0; i < voice_count_; ++i) {
       Voice& v = voices_[std::size_t(i)];
       if (!v.playing || !v.data) continue;
@@ -299,14 +340,11 @@ void Mixer::mix(std::uint32_t frames) {
         // A silent voice still moves through its sample.
         v.position += v.step * n;
         wrap(v);
-      } else if (pending) {
-        mix_pair(*pending, v, acc_.data(), n);
-        pending = nullptr;
       } else {
-        pending = &v;
+        audible[std::size_t(count++)] = &v;
       }
     }
-    if (pending) mix_voice(*pending, acc_.data(), n);
+    mix_voices(audible.data(), count, acc_.data(), n);
     write_output(acc_.data(), n);
     mix_frame_ = (mix_frame_ + n) % buffer_frames_;
     frames -= n;

@@ -42,11 +42,9 @@ struct Voice {
   std::uint32_t rate_hz = 0;           // the sample's playing rate
   std::uint8_t volume = 0;             // 0..64
   std::int8_t panning = 0;             // -63..63
-  // The voice's contribution at its current levels, both sides in one
-  // 64-bit number (left x 2^32 + right), so a frame costs one add: the
-  // factor per (s - 128) at 16-bit precision, the term per sample byte at
-  // 8-bit precision.
-  std::int64_t gain = 0;
+  // The voice's contribution per sample byte at its current levels, both
+  // sides in one 64-bit number (left x 2^32 + right), so a frame costs one
+  // lookup and one add, at either precision.
   std::array<std::int64_t, 256> terms{};
   int terms_left = -1, terms_right = -1;
 };
@@ -99,8 +97,8 @@ class Mixer {
 
  private:
   void prepare_terms(Voice& v, int channels);
-  void mix_voice(Voice& v, std::int64_t* acc, std::uint32_t frames);
-  void mix_pair(Voice& v, Voice& w, std::int64_t* acc, std::uint32_t frames);
+  // Adds the voices' terms to the sums, in groups that share a pass.
+  void mix_voices(Voice* const* vs, int count, std::int64_t* acc, std::uint32_t frames);
   void write_output(const std::int64_t* acc, std::uint32_t frames);
 
   Machine& m_;

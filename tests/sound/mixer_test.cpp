@@ -120,6 +120,75 @@ TEST(MixerVoices, LoopEndIsExclusiveAndUnloopedSamplesStop) {
   }
 }
 
+// Hard-left voices at one level and hard-right voices at another, mixed
+// straight into the buffer over enough frames for every conversion path:
+// each side clips on its own, whatever the sign of the other side's sum.
+TEST(MixerOutput, EachSideClipsOnItsOwnInEveryFormat) {
+  struct Case {
+    platform::CardKind card;
+    bool mix16;
+    std::uint8_t left_level, right_level;
+    int left_voices, right_voices;
+    std::vector<int> frame;  // the expected sample values of one frame, left first
+  };
+  using platform::CardKind;
+  // 16-bit precision: (s - 80h) x 64 x 2 per voice; 8-bit precision: (s - 80h) / 4.
+  const Case cases[] = {
+      {CardKind::Sb16, true, 0xFF, 0x00, 3, 3, {32767, -32768}},
+      {CardKind::Sb16, true, 0x00, 0xFF, 3, 3, {-32768, 32767}},
+      {CardKind::Sb16, true, 0xC0, 0x70, 1, 2, {8192, -4096}},
+      {CardKind::Sb16, true, 0x70, 0xC0, 3, 1, {-6144, 8192}},
+      {CardKind::SbPro, true, 0xFF, 0x00, 3, 3, {0xFF, 0x00}},
+      {CardKind::SbPro, true, 0x70, 0xC0, 3, 1, {0x80 - 24, 0x80 + 32}},
+      {CardKind::SbPro, false, 0xFF, 0x00, 5, 3, {0xFF, 0x80 - 96}},
+      {CardKind::SbPro, false, 0x00, 0xFF, 3, 5, {0x80 - 96, 0xFF}},
+      {CardKind::SbPro, false, 0x00, 0xC0, 2, 3, {0x80 - 64, 0x80 + 48}},
+      {CardKind::Sb, true, 0xFF, 0xFF, 3, 1, {0xFF}},
+      {CardKind::Sb, true, 0x00, 0xE0, 3, 2, {0x80 - 96}},
+      {CardKind::Sb, false, 0x00, 0x40, 5, 1, {0x00}},
+      {CardKind::Sb, false, 0x00, 0xC0, 2, 3, {0x80 - 64 + 48}},
+  };
+  TestModule m;
+  m.channels = 8;
+  TestInstrument left, right;
+  m.instruments = {left, right};
+  m.tracks = {{}};
+  std::array<int, 16> p;
+  p.fill(-1);
+  p[0] = 0;
+  m.positions.push_back(p);
+  for (const Case& c : cases) {
+    m.instruments[0].sample.assign(64, c.left_level);
+    m.instruments[1].sample.assign(64, c.right_level);
+    TestModule::Layout layout;
+    const auto bytes = m.build(&layout);
+    ModuleRenderer r(bytes, c.card, 20000, c.mix16);
+    ASSERT_TRUE(r.ok());
+    platform::Mixer& mx = r.mixer();
+    ASSERT_GE(mx.voice_count(), c.left_voices + c.right_voices);
+    for (int v = 0; v < c.left_voices + c.right_voices; ++v) {
+      const bool on_left = v < c.left_voices;
+      mx.set_sample(v, 0x28000 + layout.sample_offsets[on_left ? 0 : 1], 64, 0, 64);
+      mx.set_rate(v, mx.rate_hz() / 2);
+      mx.voice(v).volume = 64;
+      mx.voice(v).panning = std::int8_t(on_left ? -63 : 63);
+    }
+    const std::uint32_t frames = 77;  // not a multiple of any block the conversion takes at once
+    const std::uint32_t at = mx.mixing_position();
+    mx.mix(frames);
+    const int bytes_per = r.format().bits / 8;
+    const auto out = r.machine().memory().ram(mx.buffer_linear() + at * r.format().frame_bytes(),
+                                              frames * r.format().frame_bytes());
+    std::vector<int> got;
+    for (std::size_t i = 0; i < out.size(); i += std::size_t(bytes_per))
+      got.push_back(bytes_per == 2 ? int(std::int16_t(out[i] | (out[i + 1] << 8))) : int(out[i]));
+    std::vector<int> expected;
+    for (std::uint32_t f = 0; f < frames; ++f) expected.insert(expected.end(), c.frame.begin(), c.frame.end());
+    EXPECT_EQ(got, expected) << "card " << int(c.card) << " mix16 " << c.mix16 << " levels " << int(c.left_level)
+                             << "/" << int(c.right_level);
+  }
+}
+
 TEST(MixerVoices, MasterVolumeAbove64IsIgnored) {
   ModuleRenderer r(constant_module(1, 0xC0));
   platform::Mixer& mx = r.mixer();
