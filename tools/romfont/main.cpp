@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/whole_file.h"
 #include "tools/romfont/font_text.h"
 #include "tools/romfont/psf.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
+using kelvo::tools::read_file;
+using kelvo::tools::write_file;
 
 constexpr const char* kHeader =
     "# The BIOS ROM 8x16 font of the emulated VGA, code page 437 order.\n"
