@@ -61,8 +61,5 @@ endif()
 # libFuzzer over kelvo-make's issue reader; build as the content part's note
 # says (clang, KELVO_FUZZ=ON), then: build-fuzz/make_fuzz -max_len=40000 CORPUS
 if(KELVO_FUZZ)
-  add_executable(make_fuzz ${CMAKE_SOURCE_DIR}/tests/make/fuzz/issue_fuzz.cpp)
-  target_link_libraries(make_fuzz PRIVATE kelvo_make_lib)
-  target_compile_options(make_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(make_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  kelvo_add_fuzz(make_fuzz ${CMAKE_SOURCE_DIR}/tests/make/fuzz/issue_fuzz.cpp LIBS kelvo_make_lib)
 endif()

@@ -74,8 +74,5 @@ endif()
 # The converter and image reader under libFuzzer (clang, KELVO_FUZZ=ON):
 #   build-fuzz/protracker_fuzz -max_len=70000 CORPUS
 if(KELVO_FUZZ)
-  add_executable(protracker_fuzz ${CMAKE_SOURCE_DIR}/tests/music_tools/fuzz/protracker_fuzz.cpp)
-  target_link_libraries(protracker_fuzz PRIVATE kelvo_modimage)
-  target_compile_options(protracker_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(protracker_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  kelvo_add_fuzz(protracker_fuzz ${CMAKE_SOURCE_DIR}/tests/music_tools/fuzz/protracker_fuzz.cpp LIBS kelvo_modimage)
 endif()

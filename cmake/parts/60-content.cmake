@@ -32,18 +32,12 @@ if(KELVO_FUZZ)
   # Edge coverage only: comparison tracing in the page loops would cost more
   # than it finds in a format with no magic numbers.
   target_compile_options(kelvo_program PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp)
-  add_executable(content_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
-                              ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
-  target_link_libraries(content_fuzz PRIVATE kelvo_program)
-  target_compile_options(content_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(content_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  kelvo_add_fuzz(content_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp LIBS kelvo_program)
   # The same without the slides: every entry loaded and drawn, far faster.
-  add_executable(content_load_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp)
-  target_link_libraries(content_load_fuzz PRIVATE kelvo_program)
+  kelvo_add_fuzz(content_load_fuzz ${CMAKE_SOURCE_DIR}/fuzz/content_fuzz.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/content/reader_fixture.cpp LIBS kelvo_program)
   target_compile_definitions(content_load_fuzz PRIVATE KELVO_FUZZ_NO_SLIDES)
-  target_compile_options(content_load_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(content_load_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   add_executable(content_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/make_seeds.cpp
                                     ${CMAKE_SOURCE_DIR}/tests/content/archive_writer.cpp)
   target_include_directories(content_fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR})
