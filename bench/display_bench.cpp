@@ -5,7 +5,7 @@
 
 #include "display/fade_state.h"
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "content/content.h"
-#include "content/dos_file.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/dos_file.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 
@@ -22,9 +21,9 @@ std::span<std::uint8_t> ram(platform::Machine& m, FarPtr at, std::uint32_t bytes
 }  // namespace
 
 bool Content::open_archive() {
-  auto& m = p_.m;
+  auto& m = m_;
   // The timer keeps the music going while the main flow is busy with the file.
-  p_.shell.background_tick = 1;
+  clock_.set_background_tick(1);
 
   // The name is passed to DOS from the ReadBuffer, which holds nothing
   // between operations.
@@ -32,12 +31,12 @@ bool Content::open_archive() {
   std::memcpy(name.data(), archive::kArchiveFileName, sizeof archive::kArchiveFileName);
   const auto handle = dos_file::open_for_reading(m, kReadBuffer);
   if (!handle) {
-    fail_open("kelvo17.exe: file not found", std::nullopt);
+    fail_open(ArchiveFailure::FileNotFound, std::nullopt);
     return false;
   }
   const auto base = find_appended_archive(*handle);
   if (!base) {
-    fail_open("no archive behind the program image", handle);
+    fail_open(ArchiveFailure::NoArchive, handle);
     return false;
   }
   archive_file = *handle;
@@ -49,13 +48,13 @@ bool Content::open_archive() {
   dos_file::read(m, archive_file, kReadBuffer, 2);
   const std::uint16_t directory_bytes = archive::le16(length_word, 0);  // D: 64..6399 accepted
   if (directory_bytes == 0) {
-    fail_open("no archive behind the program image", handle);
+    fail_open(ArchiveFailure::NoArchive, handle);
     return false;
   }
   // A length of 1 to 63 holds no whole entry: there would be no entry 0 to
   // show, so it fails like an empty directory.
   if (directory_bytes < archive::kEntryBytes || directory_bytes >= archive::kDirectoryLimit) {
-    fail_open("directory length out of range", handle);
+    fail_open(ArchiveFailure::DirectoryLengthOutOfRange, handle);
     return false;
   }
   reader.last_entry_index = std::uint16_t(directory_bytes / archive::kEntryBytes - 1);
@@ -65,12 +64,12 @@ bool Content::open_archive() {
   std::fill(directory.begin(), directory.end(), 0);
   dos_file::read(m, archive_file, kDirectory, directory_bytes);
 
-  archive_failure_ = nullptr;
+  archive_failure_ = ArchiveFailure::None;
   return true;
 }
 
 std::optional<std::uint32_t> Content::find_appended_archive(std::uint16_t handle) {
-  auto& m = p_.m;
+  auto& m = m_;
   const auto header_start = dos_file::seek(m, handle, dos_file::SeekFrom::Current, 0);
   if (!header_start) return std::nullopt;
   // A short header read is not detected: the missing bytes read as zero.
@@ -83,8 +82,8 @@ std::optional<std::uint32_t> Content::find_appended_archive(std::uint16_t handle
   return archive_start;
 }
 
-void Content::fail_open(const char* why, std::optional<std::uint16_t> handle) {
-  if (handle) dos_file::close(p_.m, *handle);
+void Content::fail_open(ArchiveFailure why, std::optional<std::uint16_t> handle) {
+  if (handle) dos_file::close(m_, *handle);
   archive_failure_ = why;
 }
 
@@ -94,7 +93,7 @@ archive::ArticleEntry Content::entry(std::uint16_t index) const {
   if (index > reader.last_entry_index || (index + 1u) * archive::kEntryBytes > memory_map::kDirectoryBytes)
     return {};
   const FarPtr at{std::uint16_t(index * archive::kEntryBytes), memory_map::kDirectorySegment};
-  const auto raw = p_.m.memory().ram(at.linear(), archive::kEntryBytes);
+  const auto raw = m_.memory().ram(at.linear(), archive::kEntryBytes);
   return archive::read_article_entry(raw.first<archive::kEntryBytes>());
 }
 

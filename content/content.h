@@ -13,23 +13,26 @@
 #include <cstdint>
 #include <optional>
 
-#include "content/archive_format.h"
+#include "content/archive_failure.h"
+#include "formats/archive_format.h"
 #include "content/page_image.h"
 #include "content/reader_state.h"
 #include "content/transition.h"
+#include "platform/machine.h"
+#include "program/frame_clock.h"
+#include "program/open_archive.h"
 
 namespace kelvo {
 
-class Program;
 class TextScreen;
 
 // The PageStore holds this many pages whole (15 slots of 4096 bytes fit in
 // its 64000; a page uses 4000 of its slot, so only those are kept here).
 inline constexpr std::uint16_t kMaxPages = 15;
 
-class Content {
+class Content final : public PictureSource {
  public:
-  explicit Content(Program& program);
+  Content(platform::Machine& m, FrameClock& clock, std::uint16_t archive_key);
 
   // --- the archive ------------------------------------------------------------
   // Opens "kelvo17.exe" in DOS's current directory and reads the directory.
@@ -38,8 +41,10 @@ class Content {
   // From the start of the MZ header at the file's current position: the
   // archive start, with the file positioned there.
   std::optional<std::uint32_t> find_appended_archive(std::uint16_t handle);
-  // Why open_archive failed, for the host to tell; nullptr after success.
-  const char* archive_failure() const { return archive_failure_; }
+  // Why open_archive failed, for the host to tell; None after success.
+  ArchiveFailure archive_failure() const { return archive_failure_; }
+  // The archive as the picture viewer reads it.
+  OpenArchive open_archive_value() const override;
 
   // Directory entry `index` (0..last entry index), read from the directory in memory.
   archive::ArticleEntry entry(std::uint16_t index) const;
@@ -52,7 +57,7 @@ class Content {
   void load_entry();
   const PageImage& page_image(std::uint16_t page) const;  // page 1..15
   // The picture offset of the page on screen; 0 when it has none or no page is shown.
-  std::uint32_t current_picture_offset() const;
+  std::uint32_t current_picture_offset() const override;
 
   // --- menu and reader state ------------------------------------------------------
   void start_reading();
@@ -75,6 +80,7 @@ class Content {
   // --- state ------------------------------------------------------------------------------
   std::uint16_t archive_file = 0;  // DOS handle of the open program file
   std::uint32_t archive_base = 0;  // file position of the archive start
+  std::uint16_t archive_key;       // the key pages and pictures are scrambled with
   ReaderState reader;
   // picture_offsets[n - 1]: the picture of page n of the loaded entry, from
   // the archive start; 0: no picture. Slots behind the entry keep old values.
@@ -83,11 +89,12 @@ class Content {
 
  private:
   TextScreen screen() const;
-  void fail_open(const char* why, std::optional<std::uint16_t> handle);
+  void fail_open(ArchiveFailure why, std::optional<std::uint16_t> handle);
   void slide(bool forward);
 
-  Program& p_;
-  const char* archive_failure_ = "the archive has not been opened";
+  platform::Machine& m_;
+  FrameClock& clock_;
+  ArchiveFailure archive_failure_ = ArchiveFailure::NotOpened;
   std::array<PageImage, kMaxPages> page_store_{};  // PageStore: page n in slot n - 1
 };
 

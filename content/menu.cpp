@@ -4,7 +4,6 @@
 
 #include "content/content.h"
 #include "content/text_screen.h"
-#include "shell/program.h"
 
 namespace kelvo {
 
@@ -45,7 +44,7 @@ void Content::start_reading() {
   draw_menu();
   load_entry();
   draw_title_bar();
-  p_.shell.background_tick = 0;
+  clock_.set_background_tick(0);
   next_page();
 }
 
@@ -53,10 +52,10 @@ void Content::open_selected_entry() {
   if (reader.selected_entry == reader.loaded_entry) return;  // the open article stays on its page
   reader.loaded_entry = reader.selected_entry;
   reader.current_page = 0;
-  p_.shell.background_tick = 1;
+  clock_.set_background_tick(1);
   load_entry();
   draw_title_bar();
-  p_.shell.background_tick = 0;
+  clock_.set_background_tick(0);
   // An entry of no pages stops here: its title is up, and the previous
   // article's page and counter digits stay on screen.
   next_page();

@@ -7,9 +7,8 @@
 #include <algorithm>
 
 #include "content/content.h"
-#include "content/dos_file.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/dos_file.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 
@@ -22,8 +21,8 @@ static_assert(kPackedMaxBytes + kUnpackedMaxBytes == memory_map::kReadBufferByte
 }  // namespace
 
 void Content::load_entry() {
-  auto& m = p_.m;
-  const auto key = p_.options.archive_key;
+  auto& m = m_;
+  const auto key = archive_key;
   const archive::ArticleEntry e = entry(reader.loaded_entry);
   const std::uint16_t pages = loaded_page_count();
   auto packed_area = m.memory().ram(kPackedArea.linear(), kPackedMaxBytes);

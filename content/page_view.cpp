@@ -4,7 +4,6 @@
 #include "content/content.h"
 #include "content/text_screen.h"
 #include "data/frame_screen.h"
-#include "shell/program.h"
 
 namespace kelvo {
 
@@ -21,7 +20,7 @@ constexpr int kCounterLast = 78;
 constexpr int kPageAreaRow = 1;
 }  // namespace
 
-TextScreen Content::screen() const { return TextScreen(p_.m, data::frame_screen()); }
+TextScreen Content::screen() const { return TextScreen(m_, data::frame_screen()); }
 
 void Content::next_page() {
   if (reader.current_page >= loaded_page_count()) return;
@@ -44,9 +43,9 @@ void Content::previous_page() {
 }
 
 void Content::slide(bool forward) {
-  const SlideWindows windows = slide_windows(forward, p_.shell.fades_off());
+  const SlideWindows windows = slide_windows(forward, clock_.fades_off());
   for (const std::uint8_t w : windows.shown()) {
-    p_.shell.frame_wait(1);
+    clock_.frame_wait(1);
     show_window(w);
   }
 }

@@ -3,7 +3,6 @@
 
 #include "display/clock_digits.h"
 #include "display/display.h"
-#include "shell/program.h"
 
 namespace kelvo {
 namespace {
@@ -26,8 +25,8 @@ constexpr int kSecondsColumn = 75;
 }  // namespace
 
 std::uint8_t Display::read_cmos(std::uint8_t reg) {
-  p_.m.out8(0x70, std::uint8_t(reg & 0x7F));  // bit 7 clear
-  return p_.m.in8(0x71);
+  m_.out8(0x70, std::uint8_t(reg & 0x7F));  // bit 7 clear
+  return m_.in8(0x71);
 }
 
 void Display::draw_clock(std::uint16_t forced) {
@@ -57,10 +56,10 @@ void Display::draw_clock_digit(std::uint8_t digit, int column) {
   const auto& codes = digit < kClockDigits.size() ? kClockDigits[digit] : kBlank;
   auto cell = [](int row, int col) { return platform::FarPtr{std::uint16_t((row * kScreenColumns + col) * 2), kTextScreenSegment}; };
   // Character bytes only: the attributes stay as the frame set them.
-  p_.m.write8(cell(kTopRow, column), codes[0]);
-  p_.m.write8(cell(kTopRow, column + 1), codes[1]);
-  p_.m.write8(cell(kTopRow + 1, column), codes[2]);
-  p_.m.write8(cell(kTopRow + 1, column + 1), codes[3]);
+  m_.write8(cell(kTopRow, column), codes[0]);
+  m_.write8(cell(kTopRow, column + 1), codes[1]);
+  m_.write8(cell(kTopRow + 1, column), codes[2]);
+  m_.write8(cell(kTopRow + 1, column + 1), codes[3]);
 }
 
 }  // namespace kelvo

@@ -11,11 +11,12 @@
 
 #include "display/fade_state.h"
 #include "display/palettes.h"
+#include "platform/machine.h"
+#include "program/frame_clock.h"
+#include "program/open_archive.h"
 #include "platform/types.h"
 
 namespace kelvo {
-
-class Program;
 
 // The text screen: the colour text page at B800h:0000h, 80 x 30 cells of
 // character byte then screen attribute.
@@ -26,7 +27,7 @@ inline constexpr std::uint32_t kTextScreenBytes = kScreenColumns * kScreenRows *
 
 class Display {
  public:
-  explicit Display(Program& program);
+  Display(platform::Machine& m, FrameClock& clock, KeyReader& keys, const PictureSource& pictures);
 
   // --- 80x30 text mode and fonts ----------------------------------------------
   // From BIOS mode 3 to the 80x30 mode with 8-dot characters; the text screen
@@ -84,7 +85,10 @@ class Display {
   void draw_clock_field(std::uint8_t bcd, int column);
   void draw_clock_digit(std::uint8_t digit, int column);
 
-  Program& p_;
+  platform::Machine& m_;
+  FrameClock& clock_;
+  KeyReader& keys_;
+  const PictureSource& pictures_;
 
   platform::FarPtr rom_font_;
   platform::FarPtr custom_font_;

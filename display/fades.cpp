@@ -4,8 +4,7 @@
 
 #include "display/display.h"
 #include "display/vga_ports.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 namespace {
@@ -19,7 +18,7 @@ constexpr std::uint16_t kHoldFrames = 16;
 }  // namespace
 
 void Display::set_palette16(std::span<const std::uint8_t, kPalette16Bytes> table) {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   m.write_block(kPaletteTable, table);
   platform::Regs r;
   r.ax = 0x1012;  // DAC block load: entries 0-15
@@ -38,7 +37,7 @@ void Display::set_palette16(std::span<const std::uint8_t, kPalette16Bytes> table
 }
 
 void Display::blank_dac() {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   m.out8(vga_port::kDacWriteIndex, 0);
   for (std::size_t i = 0; i < kPalette256Bytes; ++i) m.out8(vga_port::kDacData, 0);
 }
@@ -49,15 +48,15 @@ void Display::fade_palette256(std::span<const std::uint8_t, kPalette256Bytes> ta
 
 template <std::size_t N>
 void Display::load_dac(std::span<const std::uint8_t, N> values) {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   m.out8(vga_port::kDacWriteIndex, 0);
   for (std::uint8_t v : values) m.out8(vga_port::kDacData, v);
 }
 
 template <std::size_t N>
 void Display::fade(FadeState<N>& state, std::span<const std::uint8_t, N> target) {
-  platform::Machine& m = p_.m;
-  if (p_.shell.fades_off()) {
+  platform::Machine& m = m_;
+  if (clock_.fades_off()) {
     load_dac(target);
     return;
   }
@@ -70,10 +69,10 @@ void Display::fade(FadeState<N>& state, std::span<const std::uint8_t, N> target)
   for (int k = 0; k < FadeState<N>::kSteps; ++k) {
     // Computed before the wait, written at the start of the retrace.
     state.advance();
-    p_.shell.frame_wait(1);
+    clock_.frame_wait(1);
     load_dac(std::span<const std::uint8_t, N>(state.shown));
   }
-  p_.shell.frame_wait(kHoldFrames);
+  clock_.frame_wait(kHoldFrames);
   load_dac(target);
 }
 

@@ -3,8 +3,7 @@
 
 #include "display/display.h"
 #include "display/vga_ports.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 namespace {
@@ -24,12 +23,12 @@ void Display::locate_fonts() {
   platform::Regs r;
   r.ax = 0x1130;
   r.bx = 0x0600;  // BH=06h: the ROM 8x16 font
-  p_.m.int86(0x10, r);
+  m_.int86(0x10, r);
   rom_font_ = platform::FarPtr{r.bp, r.es};
 }
 
 void Display::load_font(platform::FarPtr source, std::uint8_t block, std::uint16_t mask) {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   std::array<std::uint8_t, kGlyphs * kGlyphBytes> glyphs;
   m.read_block(source, glyphs);
 
@@ -48,7 +47,7 @@ void Display::load_font(platform::FarPtr source, std::uint8_t block, std::uint16
 }
 
 void Display::font_plane_open() {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   // Memory map 01b (64 KB at A000h), odd/even chaining off, graphics bit kept.
   saved_gc_misc_ = read_indexed(m, vga_port::kGraphics, 0x06);
   m.out8(vga_port::kGraphics + 1, std::uint8_t((saved_gc_misc_ & 0xF1) | 0x04));
@@ -62,13 +61,13 @@ void Display::font_plane_open() {
 }
 
 void Display::font_plane_close() {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   write_indexed(m, vga_port::kSequencer, 0x04, saved_seq_memory_mode_);
   write_indexed(m, vga_port::kGraphics, 0x05, saved_gc_mode_);
   write_indexed(m, vga_port::kGraphics, 0x06, saved_gc_misc_);
   set_map_mask(0x03);  // planes 0 and 1: characters and attributes
 }
 
-void Display::set_map_mask(std::uint8_t planes) { write_indexed(p_.m, vga_port::kSequencer, 0x02, planes); }
+void Display::set_map_mask(std::uint8_t planes) { write_indexed(m_, vga_port::kSequencer, 0x02, planes); }
 
 }  // namespace kelvo

@@ -5,10 +5,9 @@
 #include <array>
 #include <span>
 
-#include "content/dos_file.h"
+#include "program/dos_file.h"
 #include "display/display.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 namespace {
@@ -55,16 +54,15 @@ void unscramble(std::span<std::uint8_t> bytes, std::uint16_t key) {
 
 void Display::show_picture() {
   // 0 when no page is shown or the page has no picture.
-  const std::uint32_t offset = p_.content.current_picture_offset();
+  const std::uint32_t offset = pictures_.current_picture_offset();
   if (offset != 0) view_picture(offset);
 }
 
 void Display::view_picture(std::uint32_t offset) {
-  platform::Machine& m = p_.m;
-  Shell& shell = p_.shell;
+  platform::Machine& m = m_;
 
   fade_palette16(kBlackPalette);
-  shell.background_tick = 1;
+  clock_.set_background_tick(1);
   std::array<std::uint8_t, kTextScreenBytes> saved;
   m.read_block(FarPtr{0, kTextScreenSegment}, saved);
   m.write_block(kSavedTextScreen, saved);
@@ -78,22 +76,22 @@ void Display::view_picture(std::uint32_t offset) {
   // towards whatever the ReadBuffer holds, and the rebuild that follows
   // brings the text back whole.
   const bool loaded = load_picture(offset);
-  shell.background_tick = 0;
-  shell.frame_wait(kFramesBeforePicture);
+  clock_.set_background_tick(0);
+  clock_.frame_wait(kFramesBeforePicture);
 
   std::array<std::uint8_t, kPalette256Bytes> target{};
   if (loaded) m.read_block(kReadBuffer, target);
   fade_palette256(target);
   // Any key ends the view, Esc included; it does nothing else.
   do {
-    shell.frame_wait(1);
-  } while (shell.take_key() == 0);
+    clock_.frame_wait(1);
+  } while (keys_.take_key() == 0);
 
   target.fill(0);
   m.write_block(kReadBuffer, target);
   fade_palette256(target);
 
-  shell.background_tick = 1;
+  clock_.set_background_tick(1);
   m.fill(FarPtr{0, kVideoSegment}, 0x10000, 0x00);
   set_video_mode(m, kMode3Keep);
   blank_dac();
@@ -104,17 +102,18 @@ void Display::view_picture(std::uint32_t offset) {
   m.read_block(kSavedTextScreen, saved);
   m.write_block(FarPtr{0, kTextScreenSegment}, saved);
   draw_clock(1);  // the present time, not the saved one
-  shell.background_tick = 0;
-  shell.frame_wait(kFramesBeforeText);
+  clock_.set_background_tick(0);
+  clock_.frame_wait(kFramesBeforeText);
   fade_palette16(kTextPalette);
 }
 
 bool Display::load_picture(std::uint32_t offset) {
-  platform::Machine& m = p_.m;
-  const std::uint16_t file = p_.content.archive_file;
-  const std::uint16_t key = p_.options.archive_key;
+  platform::Machine& m = m_;
+  const OpenArchive archive = pictures_.open_archive_value();
+  const std::uint16_t file = archive.archive_file;
+  const std::uint16_t key = archive.archive_key;
 
-  (void)dos_file::seek(m, file, dos_file::SeekFrom::Start, p_.content.archive_base + offset);
+  (void)dos_file::seek(m, file, dos_file::SeekFrom::Start, archive.archive_base + offset);
   const auto got = dos_file::read(m, file, kReadBuffer, kHeaderBytes);
   // A header cut short (an offset at or past the archive's end) is rejected
   // like a failed read: its tail would be stale bytes of the buffer.
@@ -162,15 +161,16 @@ bool Display::load_picture(std::uint32_t offset) {
 }
 
 void Display::refill_picture_window() {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   auto window = m.memory().ram(kReadBufferLinear, kWindowBytes);
   std::copy(window.begin() + kWindowHalf, window.end(), window.begin());
-  const auto got = dos_file::read(m, p_.content.archive_file, kReadBuffer.plus(kWindowHalf), kWindowHalf);
+  const OpenArchive archive = pictures_.open_archive_value();
+  const auto got = dos_file::read(m, archive.archive_file, kReadBuffer.plus(kWindowHalf), kWindowHalf);
   const std::uint16_t delivered = got ? std::min<std::uint16_t>(*got, kWindowHalf) : 0;
   // Chunks start at even distances from the record (128 + 2048 k), so the
   // key's bytes line up; an odd count unscrambles the half word after it too.
   auto fresh = window.subspan(kWindowHalf, std::size_t((delivered + 1) / 2) * 2);
-  unscramble(fresh, p_.options.archive_key);
+  unscramble(fresh, archive.archive_key);
   // Past the end of the record: zeros, which decode as black pixels, rather
   // than what the window held before.
   std::fill(window.begin() + kWindowHalf + delivered, window.end(), std::uint8_t{0});
@@ -178,7 +178,7 @@ void Display::refill_picture_window() {
 }
 
 void Display::decode_picture_span(std::uint16_t destination, std::uint16_t count) {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   const std::uint32_t end = std::uint32_t(destination) + count;
   std::uint32_t at = destination;
   auto put = [&](std::uint8_t v) { m.write8(FarPtr{std::uint16_t(at++), kVideoSegment}, v); };

@@ -5,7 +5,6 @@
 #include "display/attributes.h"
 #include "display/display.h"
 #include "display/vga_ports.h"
-#include "shell/program.h"
 
 namespace kelvo {
 namespace {
@@ -46,9 +45,9 @@ constexpr std::array<std::uint8_t, 25> kCrtcTable = {
 }  // namespace
 
 void Display::set_text_mode_80x30() {
-  platform::Machine& m = p_.m;
+  platform::Machine& m = m_;
   // The reprogramming starts at the beginning of a vertical retrace.
-  p_.shell.frame_wait(1);
+  clock_.frame_wait(1);
 
   platform::Regs r;
   r.ax = 0x1003;  // attribute bit 7: bright background, no blink
@@ -92,9 +91,9 @@ void Display::copy_frame_screen() {
     cells[i] = frame[i];
     cells[i + 1] = stored_to_screen(frame[i + 1]);
   }
-  p_.m.write_block(platform::FarPtr{0, kTextScreenSegment}, cells);
+  m_.write_block(platform::FarPtr{0, kTextScreenSegment}, cells);
 }
 
-void Display::clear_screen() { p_.m.fill(platform::FarPtr{0, kTextScreenSegment}, kTextScreenBytes, 0x00); }
+void Display::clear_screen() { m_.fill(platform::FarPtr{0, kTextScreenSegment}, kTextScreenBytes, 0x00); }
 
 }  // namespace kelvo

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <memory>
 
-#include "content/dos_file.h"
+#include "program/dos_file.h"
 #include "tests/content/reader_fixture.h"
 
 namespace {

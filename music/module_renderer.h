@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "kit/dsmi_kit.h"
 #include "platform/machine.h"
 #include "platform/sound/sound_hardware.h"
 
@@ -32,14 +33,15 @@ class ModuleRenderer {
   const platform::CardFormat& format() const { return format_; }
   // The next `frames` frames the card plays.
   std::vector<std::uint8_t> render(std::uint32_t frames);
-  platform::Player& player() { return hw_->kit().player(); }
-  platform::Mixer& mixer() { return hw_->kit().mixer(); }
+  kit::Player& player() { return kit_->player(); }
+  kit::Mixer& mixer() { return kit_->mixer(); }
   platform::Machine& machine() { return *machine_; }
   platform::SoundHardware& hardware() { return *hw_; }
 
  private:
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<platform::SoundHardware> hw_;
+  std::unique_ptr<kit::DsmiKit> kit_;
   platform::CaptureSink capture_;
   platform::CardFormat format_;
   bool ok_ = false;

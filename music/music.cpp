@@ -1,9 +1,8 @@
 #include "music/music.h"
 
 #include "music/module_image.h"
-#include "platform/sound/dsmi_records.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "kit/dsmi_records.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 
@@ -13,20 +12,19 @@ constexpr std::uint16_t kMixSixteenBit = 0x0001;
 constexpr std::uint16_t kOutputBufferBytes = 0x2000;
 constexpr std::uint16_t kLargestBlockBytes = 0x1000;
 constexpr int kVoices = 8;
-constexpr int kOwnVolumeTable = 1;
 constexpr std::uint16_t kPlayLooped = 1;
 }  // namespace
 
-Music::Music(Program& program) : p_(program) {
-  platform::Machine& m = p_.m;
+Music::Music(platform::Machine& machine, SoundConfig& config, std::span<const std::uint8_t> module_image)
+    : dsmi(machine), m_(machine), config_(config) {
+  platform::Machine& m = m_;
   // Part of the load image: the module, the zero-filled work area, the kit's
   // records as the program stores them.
-  const auto image = p_.options.module_image.empty() ? builtin_module_bytes()
-                                                     : std::span<const std::uint8_t>(p_.options.module_image);
+  const auto image = module_image.empty() ? builtin_module_bytes() : module_image;
   module_bytes_ = place_module(m, memory_map::kModuleSegment, image, memory_map::kModuleMaxBytes);
   m.fill(platform::FarPtr{0, memory_map::kMixerWorkSegment}, memory_map::kMixerWorkBytes, 0);
-  m.fill(card_record(), platform::DsmiCardRecord::kSize, 0);
-  platform::MixerOptions o;
+  m.fill(card_record(), kit::DsmiCardRecord::kSize, 0);
+  kit::MixerOptions o;
   o.rate_hz = kRequestedRateHz;
   o.option_bits = kMixSixteenBit;
   o.work_segment = memory_map::kMixerWorkSegment;
@@ -45,16 +43,16 @@ platform::FarPtr Music::mixer_options() {
   return platform::FarPtr{memory_map::kMixerOptionsOffset, memory_map::kSoundRecordsSegment};
 }
 
-std::uint8_t& Music::sound_card_id() { return p_.shell.sound_config.card; }
+std::uint8_t& Music::sound_card_id() { return config_.card; }
 
-bool Music::is_dsmi() { return sound_card_id() >= kCardSb && sound_card_id() <= kCardSb16; }
+bool Music::is_dsmi() { return kit::is_dsmi_card(sound_card_id()); }
 
 // --- bring-up ----------------------------------------------------------------------
 
 void Music::bring_up_sound_auto() {
-  platform::DsmiKit& kit = p_.pc.sound.kit();
+  kit::DsmiKit& kit = dsmi;
   // The richer card wins: a GUS, then PAS, then SB16, then SB Pro, then SB.
-  if (platform::probe_gus(p_.m, 0)) {
+  if (kit::probe_gus(m_, 0)) {
     sound_card_id() = kCardGus;
     return;
   }
@@ -75,48 +73,38 @@ void Music::bring_up_sound_auto() {
 }
 
 void Music::bring_up_sound_manual() {
-  const SoundConfig& config = p_.shell.sound_config;
+  const SoundConfig& config = config_;
   if (config.card == kCardNone) return;
   const std::uint16_t port = std::uint16_t(0x200 | (config.port_digit << 4));
   if (config.card == kCardGus) {
     // Only the chosen port is tried.
-    sound_card_id() = platform::probe_gus(p_.m, port) ? kCardGus : kCardNone;
+    sound_card_id() = kit::probe_gus(m_, port) ? kCardGus : kCardNone;
     return;
   }
-  platform::DsmiCardRecord record;
+  kit::DsmiCardRecord record;
   record.card_id = config.card;
   record.port = port;
   record.irq = config.irq;
   record.dma = config.dma;
-  record.write(p_.m, card_record());
-  platform::DsmiKit& kit = p_.pc.sound.kit();
-  int found = 1;
-  platform::DriverId driver = SbDriver;
-  switch (config.card) {
-    case kCardSb: found = kit.probe_sb(card_record()); driver = SbDriver; break;
-    case kCardSbPro: found = kit.probe_sbpro(card_record()); driver = SbProDriver; break;
-    case kCardSb16: found = kit.probe_sb16(card_record()); driver = Sb16Driver; break;
-    case kCardPas:
-    case kCardPasPlus:
-    case kCardPas16: found = kit.probe_pas(card_record()); driver = PasDriver; break;
-    default: break;  // not a card id: no sound
-  }
-  if (found != 0) {
+  record.write(m_, card_record());
+  // A byte that is no card id has no driver: no sound.
+  const auto driver = kit::dsmi_driver_for(config.card);
+  if (!driver || dsmi.probe(config.card, card_record()) != 0) {
     sound_card_id() = kCardNone;
     return;
   }
-  bring_up_dsmi(driver);
+  bring_up_dsmi(*driver);
 }
 
-void Music::bring_up_dsmi(platform::DriverId driver) {
-  platform::Machine& m = p_.m;
-  platform::DsmiKit& kit = p_.pc.sound.kit();
-  kit.bind_output_driver(driver, card_record());  // the result is not looked at
+void Music::bring_up_dsmi(kit::DriverId driver) {
+  platform::Machine& m = m_;
+  kit::DsmiKit& kit = dsmi;
+  // The work area's address from segment to physical, as the mixer expects it.
   const platform::FarPtr physical = mixer_options().plus(0x06);
   m.write32(physical, m.read32(physical) << 4);
-  kit.open_mixer(mixer_options());  // nor is this one
-  dsmi_data_segment = platform::DsmiKit::kDataSegment;
-  const platform::DsmiCardRecord record = platform::DsmiCardRecord::read(m, card_record());
+  kit.bring_up(driver, card_record(), mixer_options());  // the result is not looked at
+  dsmi_data_segment = kit::DsmiKit::kDataSegment;
+  const kit::DsmiCardRecord record = kit::DsmiCardRecord::read(m, card_record());
   sound_card_id() = record.card_id;
   if (sound_card_id() == kCardSbPro) {
     // Stereo off until the output driver switches it on at music start.
@@ -133,15 +121,12 @@ void Music::prepare_gus_timer() {
 }
 
 void Music::dsmi_command(int command) {
-  platform::DsmiKit& kit = p_.pc.sound.kit();
+  kit::DsmiKit& kit = dsmi;
   switch (command) {
     case kDsmiRelocate: relocate_module(); return;
     case kDsmiStart:
-      kit.start_output();
-      kit.init_player(0);
-      kit.play_module(platform::FarPtr{0, memory_map::kModuleSegment}, kPlayLooped, module_bytes_);
-      kit.open_voices(kVoices, kOwnVolumeTable, platform::FarPtr{});
-      kit.set_master_volume(0);
+      // At volume 0: the start-up ramp raises it. The result is not looked at.
+      kit.start(platform::FarPtr{0, memory_map::kModuleSegment}, kPlayLooped, module_bytes_, kVoices, 0);
       music_volume = 0;
       volume_step = 0;
       return;
@@ -160,7 +145,7 @@ void Music::dsmi_command(int command) {
   }
 }
 
-void Music::relocate_module() { kelvo::relocate_module(p_.m, memory_map::kModuleSegment, module_bytes_); }
+void Music::relocate_module() { kelvo::relocate_module(m_, memory_map::kModuleSegment, module_bytes_); }
 
 void Music::start_music() {
   if (is_dsmi()) dsmi_command(kDsmiStart);
@@ -187,7 +172,7 @@ void Music::sound_poll() {
 }
 
 void Music::apply_volume() {
-  if (is_dsmi()) p_.pc.sound.kit().set_master_volume(music_volume);
+  if (is_dsmi()) dsmi.set_master_volume(music_volume);
 }
 
 void Music::toggle_mute() {

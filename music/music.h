@@ -7,18 +7,19 @@
 
 #include <cstdint>
 
-#include "platform/sound/output_driver.h"
-#include "platform/types.h"
+#include <span>
+
+#include "kit/dsmi_kit.h"
+#include "platform/machine.h"
+#include "program/sound_config.h"
 
 namespace kelvo {
 
-class Program;
-
 // The driver entries of the DSMI output drivers, one per card family.
-inline constexpr platform::DriverId PasDriver = platform::DriverId::Pas;
-inline constexpr platform::DriverId Sb16Driver = platform::DriverId::Sb16;
-inline constexpr platform::DriverId SbProDriver = platform::DriverId::SbPro;
-inline constexpr platform::DriverId SbDriver = platform::DriverId::Sb;
+inline constexpr kit::DriverId PasDriver = kit::DriverId::Pas;
+inline constexpr kit::DriverId Sb16Driver = kit::DriverId::Sb16;
+inline constexpr kit::DriverId SbProDriver = kit::DriverId::SbPro;
+inline constexpr kit::DriverId SbDriver = kit::DriverId::Sb;
 
 // dsmi_command numbers.
 inline constexpr int kDsmiRelocate = 1;
@@ -31,12 +32,13 @@ inline constexpr std::uint16_t kMaxMusicVolume = 63;
 
 class Music {
  public:
-  explicit Music(Program& program);
+  // `module_image`: the song to play; empty for the built-in one.
+  Music(platform::Machine& m, SoundConfig& config, std::span<const std::uint8_t> module_image);
 
   // --- bring-up ------------------------------------------------------------------
   void bring_up_sound_auto();
   void bring_up_sound_manual();
-  void bring_up_dsmi(platform::DriverId driver);
+  void bring_up_dsmi(kit::DriverId driver);
 
   // --- music control ---------------------------------------------------------------
   void prepare_gus_timer();
@@ -66,11 +68,15 @@ class Music {
   std::uint8_t mute_state = 0;
   std::uint16_t dsmi_data_segment = 0;
 
+  // The DSMI kit, linked into the program.
+  kit::DsmiKit dsmi;
+
  private:
   std::uint8_t& sound_card_id();
   bool is_dsmi();
 
-  Program& p_;
+  platform::Machine& m_;
+  SoundConfig& config_;
   std::uint32_t module_bytes_ = 0;
 };
 

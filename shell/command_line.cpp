@@ -1,6 +1,6 @@
 // The command line and the sound-card dialog on the DOS console.
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "shell/shell.h"
+#include "program/memory_map.h"
 
 namespace kelvo {
 
@@ -18,18 +18,18 @@ void Shell::print_text(platform::FarPtr text) {
   r.ax = 0x0900;
   r.ds = text.seg;
   r.dx = text.off;
-  p_.m.int86(0x21, r);
+  m_.int86(0x21, r);
 }
 
 std::uint8_t Shell::read_key_with_echo() {
   platform::Regs r;
   r.ax = 0x0100;
-  p_.m.int86(0x21, r);
+  m_.int86(0x21, r);
   return r.al();
 }
 
 void Shell::read_command_line() {
-  auto& m = p_.m;
+  auto& m = m_;
   const std::uint8_t n = m.read8(kTailLength);
   bool found = false;
   // Position 0 (normally the blank behind the program name) is never looked
@@ -51,7 +51,7 @@ void Shell::read_command_line() {
 }
 
 void Shell::sound_card_dialog() {
-  auto& m = p_.m;
+  auto& m = m_;
   print_text(menu_text_);
   const std::uint8_t card = read_key_with_echo();
   if (card < '1' || card > '7') {

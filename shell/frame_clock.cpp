@@ -1,6 +1,8 @@
 // Frame pacing on the vertical retrace, and the 50 Hz timer that polls the
 // sound while the main flow is away from frame_wait.
-#include "shell/program.h"
+#include "shell/shell.h"
+#include "display/display.h"
+#include "music/music.h"
 
 namespace kelvo {
 
@@ -23,20 +25,20 @@ bool is_dsmi_card(std::uint8_t card) { return card != kCardGus && card != kCardN
 void Shell::frame_wait(std::uint16_t count) {
   for (std::uint16_t pass = 0; pass < count; ++pass) {
     if (frame_work_on) {
-      p_.display.draw_clock(0);
-      p_.music.sound_poll();
+      display_.draw_clock(0);
+      music_.sound_poll();
       if (fades_off()) return;
     }
     // A pass ends at the start of a fresh retrace: first out of any retrace
     // we may be in, then into the next one.
-    p_.m.poll_port(kInputStatus, kVerticalRetrace, 0);
-    p_.m.poll_port(kInputStatus, kVerticalRetrace, kVerticalRetrace);
+    m_.poll_port(kInputStatus, kVerticalRetrace, 0);
+    m_.poll_port(kInputStatus, kVerticalRetrace, kVerticalRetrace);
   }
 }
 
 void Shell::install_timer() {
   if (!is_dsmi_card(sound_card_id())) return;
-  auto& m = p_.m;
+  auto& m = m_;
   m.cli();
   tick_accumulator = 0;
   background_tick = 0;
@@ -51,7 +53,7 @@ void Shell::install_timer() {
 
 void Shell::remove_timer() {
   if (!is_dsmi_card(sound_card_id())) return;
-  auto& m = p_.m;
+  auto& m = m_;
   m.cli();
   m.set_vector(0x08, saved_timer_vector);
   m.out8(kPitCommand, kPitChannel0Mode3);
@@ -61,9 +63,9 @@ void Shell::remove_timer() {
 }
 
 void Shell::timer_handler() {
-  auto& m = p_.m;
+  auto& m = m_;
   // Polled first, with interrupts still off and the PIC not yet acknowledged.
-  if (background_tick) p_.music.sound_poll();
+  if (background_tick) music_.sound_poll();
   const std::uint32_t sum = std::uint32_t(tick_accumulator) + timer_divisor;
   tick_accumulator = std::uint16_t(sum);
   if (sum > 0xFFFF) {

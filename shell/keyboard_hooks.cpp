@@ -1,8 +1,8 @@
 // The keyboard mailbox: while the reader runs, our own keyboard handler
 // keeps the newest make code in a one-byte mailbox and nothing reaches the
 // BIOS or DOS.
+#include "shell/shell.h"
 #include "platform/memory.h"
-#include "shell/program.h"
 
 namespace kelvo {
 
@@ -18,7 +18,7 @@ constexpr platform::FarPtr kBufferTail{std::uint16_t(platform::bda::kKbdBufferTa
 }  // namespace
 
 void Shell::hook_keys() {
-  auto& m = p_.m;
+  auto& m = m_;
   m.cli();
   saved_keyboard_vector = m.get_vector(kKeyboardVector);
   m.set_vector(kKeyboardVector, key_handler_entry_);
@@ -28,7 +28,7 @@ void Shell::hook_keys() {
 }
 
 void Shell::unhook_keys() {
-  auto& m = p_.m;
+  auto& m = m_;
   m.cli();
   m.set_vector(kKeyboardVector, saved_keyboard_vector);
   m.set_vector(kDivideVector, saved_divide_vector);
@@ -48,7 +48,7 @@ std::uint8_t Shell::take_key() {
 void Shell::key_handler() {
   if (key_handler_busy) return;
   key_handler_busy = 1;
-  auto& m = p_.m;
+  auto& m = m_;
   const std::uint8_t byte = m.in8(kKeyboardData);
   // Break codes, the E0h/E1h prefixes and controller replies all have bit 7
   // set and are dropped. A 00h (overrun) is stored like a make code.

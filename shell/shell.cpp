@@ -5,8 +5,10 @@
 
 #include <cstring>
 
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/memory_map.h"
+#include "content/content.h"
+#include "display/display.h"
+#include "music/music.h"
 
 namespace kelvo {
 
@@ -55,8 +57,8 @@ void video_bios(platform::Machine& m, std::uint16_t ax, std::uint16_t bx = 0) {
 }
 }  // namespace
 
-Shell::Shell(Program& program) : p_(program) {
-  auto& m = p_.m;
+Shell::Shell(platform::Machine& m, Display& display, Content& content, Music& music)
+    : m_(m), display_(display), content_(content), music_(music) {
   key_handler_entry_ = m.install_native(memory_map::kCodeSegment, "key_handler", [this](platform::Regs&) { key_handler(); });
   divide_handler_entry_ =
       m.install_native(memory_map::kCodeSegment, "divide_handler", [this](platform::Regs&) { divide_handler(); });
@@ -74,15 +76,15 @@ platform::FarPtr Shell::place_text(std::uint16_t& offset, const char* text) {
   const platform::FarPtr at{offset, memory_map::kShellTextSegment};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   const std::size_t n = std::strlen(text);
-  p_.m.write_block(at, {bytes, n});
+  m_.write_block(at, {bytes, n});
   offset = std::uint16_t(offset + n);
   return at;
 }
 
 void Shell::main() {
-  auto& m = p_.m;
-  auto& display = p_.display;
-  auto& music = p_.music;
+  auto& m = m_;
+  auto& display = display_;
+  auto& music = music_;
 
   // 1-3: the video mode to return to, and the Scroll Lock light.
   platform::Regs r;
@@ -100,7 +102,7 @@ void Shell::main() {
   // 6-8: the user's screen goes dark.
   display.set_palette16(kTextPalette);
   display.fade_palette16(kBlackPalette);
-  p_.display.clear_screen();
+  display_.clear_screen();
 
   // 9-12: sound device, module, per-frame work.
   if (manual_setup)
@@ -134,11 +136,11 @@ void Shell::main() {
 
   // 25-27: the archive and the first page.
   background_tick = 1;
-  if (!p_.content.open_archive()) {
+  if (!content_.open_archive()) {
     // The original returns 0 here too; the host reports the cause instead.
     exit_sequence(1);
   }
-  p_.content.start_reading();
+  content_.start_reading();
   background_tick = 0;
 
   for (;;) {
@@ -152,15 +154,15 @@ void Shell::main() {
 }
 
 void Shell::dispatch_key(std::uint8_t code) {
-  auto& content = p_.content;
-  auto& music = p_.music;
+  auto& content = content_;
+  auto& music = music_;
   switch (code) {
     case kEnter: content.open_selected_entry(); return;
     case kUp: content.select_previous_entry(); return;
     case kDown: content.select_next_entry(); return;
     case kRight: content.next_page(); return;
     case kLeft: content.previous_page(); return;
-    case kSpace: p_.display.show_picture(); return;
+    case kSpace: display_.show_picture(); return;
     case kNumLock: music.toggle_mute(); return;
     case kKeypadMinus: music.volume_down(); return;
     case kKeypadPlus: music.volume_up(); return;
@@ -174,10 +176,10 @@ void Shell::dispatch_key(std::uint8_t code) {
 }
 
 void Shell::exit_sequence(int return_code) {
-  auto& m = p_.m;
-  auto& music = p_.music;
+  auto& m = m_;
+  auto& music = music_;
   music.set_volume_ramp(-1, music.music_volume);
-  p_.display.fade_palette16(kBlackPalette);
+  display_.fade_palette16(kBlackPalette);
   do {
     frame_wait(1);
   } while (sound_card_id() != kCardNone && music.music_volume != 0);
@@ -188,7 +190,7 @@ void Shell::exit_sequence(int return_code) {
     music.shutdown_sound();
   }
   unhook_keys();
-  p_.display.clear_screen();
+  display_.clear_screen();
   video_bios(m, 0x1200, 0x0031);
   video_bios(m, saved_video_mode);
   frame_wait(16);

@@ -5,38 +5,24 @@
 
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/machine.h"
+#include "program/frame_clock.h"
+#include "program/sound_config.h"
 
 namespace kelvo {
 
-class Program;
+class Content;
+class Display;
+class Music;
 
 // fade_mode holds two ASCII characters, first one in the low byte.
 inline constexpr std::uint16_t kFadeModeOn = 'F' | ('O' << 8);   // "FO"
 inline constexpr std::uint16_t kFadeModeNo = 'N' | ('O' << 8);   // "NO"
 
-// SoundCardId values.
-inline constexpr std::uint8_t kCardGus = 0;
-inline constexpr std::uint8_t kCardSb = 1;
-inline constexpr std::uint8_t kCardSbPro = 2;
-inline constexpr std::uint8_t kCardPas = 3;
-inline constexpr std::uint8_t kCardPasPlus = 4;
-inline constexpr std::uint8_t kCardPas16 = 5;
-inline constexpr std::uint8_t kCardSb16 = 6;
-inline constexpr std::uint8_t kCardNone = 0xFF;
-
-// The dialog's answers. The card byte is also the SoundCardId: bring-up
-// writes its result there.
-struct SoundConfig {
-  std::uint8_t card = kCardSb;  // SoundCardId
-  std::uint8_t port_digit = 2;  // X in base port 2X0h, 0..15
-  std::uint8_t irq = 7;         // 0..9
-  std::uint8_t dma = 1;         // 0..9
-};
-
-class Shell {
+class Shell final : public FrameClock, public KeyReader {
  public:
-  explicit Shell(Program& program);
+  // The subsystems the shell drives; it keeps the references only.
+  Shell(platform::Machine& m, Display& display, Content& content, Music& music);
 
   // The entry point: start-up, main loop, exit. Ends through DOS 4Ch.
   void main();
@@ -49,16 +35,17 @@ class Shell {
   void hook_keys();
   void unhook_keys();
   // The newest make code not yet taken, or 0.
-  std::uint8_t take_key();
+  std::uint8_t take_key() override;
 
   // --- frame clock and timer -----------------------------------------------------
   // Waits `count` retraces (1..64), doing the per-frame work on each once
   // frame_work_on is set; one pass and no wait in "NO" mode.
-  void frame_wait(std::uint16_t count);
+  void frame_wait(std::uint16_t count) override;
   void install_timer();
   void remove_timer();
 
-  bool fades_off() const { return fade_mode == kFadeModeNo; }
+  bool fades_off() const override { return fade_mode == kFadeModeNo; }
+  void set_background_tick(std::uint8_t on) override { background_tick = on; }
   std::uint8_t sound_card_id() const { return sound_config.card; }
 
   // --- state -----------------------------------------------------------------------
@@ -88,7 +75,10 @@ class Shell {
   std::uint8_t read_key_with_echo();
   platform::FarPtr place_text(std::uint16_t& offset, const char* text);
 
-  Program& p_;
+  platform::Machine& m_;
+  Display& display_;
+  Content& content_;
+  Music& music_;
   platform::FarPtr key_handler_entry_;
   platform::FarPtr divide_handler_entry_;
   platform::FarPtr timer_handler_entry_;

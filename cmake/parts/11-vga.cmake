@@ -22,7 +22,7 @@ find_package(PNG REQUIRED)
 
 if(KELVO_TESTS)
   file(GLOB kelvo_vga_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/vga/*.cpp)
-  kelvo_add_test(vga_tests ${kelvo_vga_test_sources} ${CMAKE_SOURCE_DIR}/platform/frontend/png.cpp
+  kelvo_add_test(vga_tests ${kelvo_vga_test_sources} ${CMAKE_SOURCE_DIR}/frontend/png.cpp
                  LIBS kelvo_platform kelvo_romfont_lib PNG::PNG)
 endif()
 

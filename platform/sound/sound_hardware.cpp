@@ -23,7 +23,7 @@ std::unique_ptr<SoundCard> make_card(Machine& m, DmaController& dma, const Sound
 }  // namespace
 
 SoundHardware::SoundHardware(Machine& machine, const SoundOptions& options)
-    : options_(options), dma_(machine), card_(make_card(machine, dma_, options)), kit_(machine) {
+    : options_(options), dma_(machine), card_(make_card(machine, dma_, options)) {
   dma_.before_read = [this] {
     if (card_) card_->catch_up();
   };

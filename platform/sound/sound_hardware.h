@@ -1,5 +1,5 @@
-// The sound card in the machine (or none), the DMA controller it plays
-// through, and the sound kit the program links (DSMI). The card's output goes
+// The sound card in the machine (or none) and the DMA controller it plays
+// through. The card's output goes
 // to any number of sinks: a WAV file (--wav), an in-memory capture (tests),
 // the host's audio device (the window front end).
 #pragma once
@@ -13,7 +13,6 @@
 #include "platform/machine.h"
 #include "platform/sound/card_output.h"
 #include "platform/sound/dma.h"
-#include "platform/sound/dsmi_kit.h"
 #include "platform/sound/sound_card.h"
 #include "platform/sound/sound_options.h"
 
@@ -56,7 +55,6 @@ class SoundHardware {
   // The card, or nullptr for --sound none.
   SoundCard* card() { return card_.get(); }
   DmaController& dma() { return dma_; }
-  DsmiKit& kit() { return kit_; }
 
   // Writes everything the card plays from now on into a WAV file at the
   // card's rate and format. False when the file cannot be created.
@@ -70,7 +68,6 @@ class SoundHardware {
   SoundOptions options_;
   DmaController dma_;
   std::unique_ptr<SoundCard> card_;
-  DsmiKit kit_;
   std::unique_ptr<WavWriter> wav_;
 };
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "content/archive_format.h"
+#include "formats/archive_format.h"
 
 namespace kelvo::archive {
 namespace {

@@ -35,10 +35,10 @@ TEST_P(DirectoryLength, DecidesWhetherTheArchiveOpens) {
   EXPECT_EQ(r.program().shell.background_tick, 1);
   if (c.accepted) {
     EXPECT_EQ(r.content().reader.last_entry_index, c.last_entry_index);
-    EXPECT_EQ(r.content().archive_failure(), nullptr);
+    EXPECT_EQ(r.content().archive_failure(), ArchiveFailure::None);
     EXPECT_EQ(r.content().archive_base, w.image_bytes());
   } else {
-    ASSERT_NE(r.content().archive_failure(), nullptr);
+    EXPECT_NE(r.content().archive_failure(), ArchiveFailure::None);
   }
 }
 
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
   const char* name;
   std::uint16_t directory_bytes;
-  const char* failure;
+  ArchiveFailure failure;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -70,21 +70,19 @@ TEST_P(OpenFailure, NamesItsCause) {
   w.directory_length_override = GetParam().directory_bytes;
   Reader r(w.build(), test_tag());
   ASSERT_FALSE(r.content().open_archive());
-  ASSERT_NE(r.content().archive_failure(), nullptr);
-  EXPECT_STREQ(r.content().archive_failure(), GetParam().failure);
+  EXPECT_EQ(r.content().archive_failure(), GetParam().failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, OpenFailure,
-                         ::testing::Values(FailureCase{"zero", 0, "no archive behind the program image"},
-                                           FailureCase{"partial_entry", 40, "directory length out of range"},
-                                           FailureCase{"too_long", 6400, "directory length out of range"}),
+                         ::testing::Values(FailureCase{"zero", 0, ArchiveFailure::NoArchive},
+                                           FailureCase{"partial_entry", 40, ArchiveFailure::DirectoryLengthOutOfRange},
+                                           FailureCase{"too_long", 6400, ArchiveFailure::DirectoryLengthOutOfRange}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenArchive, FailsWithoutTheFileInTheCurrentDirectory) {
   Reader r({}, test_tag());
   EXPECT_FALSE(r.content().open_archive());
-  ASSERT_NE(r.content().archive_failure(), nullptr);
-  EXPECT_NE(std::string(r.content().archive_failure()).find("not found"), std::string::npos);
+  EXPECT_EQ(r.content().archive_failure(), ArchiveFailure::FileNotFound);
   EXPECT_EQ(r.program().shell.background_tick, 1);
 }
 
@@ -94,7 +92,7 @@ TEST(OpenArchive, FailsForAProgramWithNothingAppended) {
   file.resize(w.image_bytes());  // the image alone
   Reader r(file, test_tag());
   EXPECT_FALSE(r.content().open_archive());
-  EXPECT_STREQ(r.content().archive_failure(), "no archive behind the program image");
+  EXPECT_EQ(r.content().archive_failure(), ArchiveFailure::NoArchive);
 }
 
 struct MzFileCase {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace kelvo::fixture {
 

@@ -19,7 +19,7 @@ TEST(SampleIssue, EveryArticleOpensWithItsTitleCounterAndPages) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
   Reader r(file, test_tag(), {.fades_off = true});
-  ASSERT_TRUE(r.start()) << r.content().archive_failure();
+  ASSERT_TRUE(r.start()) << archive_failure_message(r.content().archive_failure());
   Content& c = r.content();
   ASSERT_GE(c.reader.last_entry_index, 11) << "the sample issue has at least 12 articles";
   for (std::uint16_t e = 0; e <= c.reader.last_entry_index; ++e) {

@@ -7,7 +7,7 @@
 
 #include "display/display.h"
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace kelvo::test {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "content/dos_file.h"
+#include "program/dos_file.h"
 #include "data/custom_font.h"
 #include "display/attributes.h"
-#include "shell/memory_map.h"
+#include "program/memory_map.h"
 #include "tests/display/display_fixture.h"
 
 namespace kelvo {

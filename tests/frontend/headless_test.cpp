@@ -1,7 +1,7 @@
 // The whole reader run headless, in-process: what the DOS screen shows at a
 // script's dumps, how runs end, and that a script gives the same dumps on
 // every run.
-#include "platform/frontend/headless.h"
+#include "frontend/headless.h"
 
 #include <gtest/gtest.h>
 

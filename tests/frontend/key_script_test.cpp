@@ -1,5 +1,5 @@
 // Key scripts: every token kind, and faults found before the run starts.
-#include "platform/frontend/key_script.h"
+#include "frontend/key_script.h"
 
 #include <gtest/gtest.h>
 

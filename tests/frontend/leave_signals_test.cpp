@@ -1,6 +1,6 @@
 // SIGINT and SIGTERM only set the request to leave; the window front end
 // answers it with Esc.
-#include "platform/frontend/leave_signals.h"
+#include "frontend/leave_signals.h"
 
 #include <gtest/gtest.h>
 

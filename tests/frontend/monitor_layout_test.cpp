@@ -1,5 +1,5 @@
 // The window's picture: whole factors, the 4:3 tube, crisp enlargement.
-#include "platform/frontend/monitor_layout.h"
+#include "frontend/monitor_layout.h"
 
 #include <gtest/gtest.h>
 

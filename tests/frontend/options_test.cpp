@@ -1,6 +1,6 @@
 // The host's command line: what stays with the host, what reaches DOS, and
 // the values each option refuses.
-#include "platform/frontend/options.h"
+#include "frontend/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's pacing of virtual machine time against a (here simulated)
 // host clock.
-#include "platform/frontend/retrace_pacer.h"
+#include "frontend/retrace_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A key script's tokens reach the machine one per retrace, waits take
 // exactly their frames, and dumps hold what the VGA shows at that retrace.
-#include "platform/frontend/script_player.h"
+#include "frontend/script_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Host options reach the parts they set: the PC's boot, the program's
 // settings, the key script.
-#include "platform/frontend/session.h"
+#include "frontend/session.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "shell/memory_map.h"
+#include "program/memory_map.h"
 
 namespace kelvo::frontend {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frontend/headless.h"
-#include "platform/frontend/options.h"
-#include "platform/frontend/script_output.h"
+#include "frontend/headless.h"
+#include "frontend/options.h"
+#include "frontend/script_output.h"
 
 namespace kelvo::golden {
 

@@ -6,7 +6,7 @@
 //   build/kelvo-golden --regenerate
 #include <gtest/gtest.h>
 
-#include "platform/frontend/png.h"
+#include "frontend/png.h"
 #include "tests/golden/golden_frame.h"
 
 namespace kelvo::golden {

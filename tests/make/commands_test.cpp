@@ -13,7 +13,7 @@
 #include "tools/kelvo-make/issue_reader.h"
 #include "tools/kelvo-make/manifest.h"
 #include "tools/kelvo-make/unpack.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace kelvo::make {
 namespace {

@@ -9,8 +9,8 @@
 #include "music/music.h"
 #include "platform/pc.h"
 #include "platform/sound/sb_card.h"
-#include "shell/memory_map.h"
-#include "shell/program.h"
+#include "program/memory_map.h"
+#include "program/program.h"
 #include "tests/sound/module_builder.h"
 
 namespace kelvo {
@@ -44,7 +44,7 @@ struct Reader {
   }
   Music& music() { return program->music; }
   std::uint8_t card_id() { return program->shell.sound_config.card; }
-  platform::DsmiKit& kit() { return pc->sound.kit(); }
+  kit::DsmiKit& kit() { return program->music.dsmi; }
   // Brings the sound up and starts the music as start-up steps 9-21 do.
   void start(bool ramp = true) {
     music().bring_up_sound_auto();
@@ -76,7 +76,7 @@ TEST(BringUp, AutoDetectionFindsTheRichestCard) {
     r.music().bring_up_sound_auto();
     EXPECT_EQ(r.card_id(), c.id) << c.option;
     if (c.id == kCardNone) continue;
-    EXPECT_EQ(r.music().dsmi_data_segment, platform::DsmiKit::kDataSegment);
+    EXPECT_EQ(r.music().dsmi_data_segment, kit::DsmiKit::kDataSegment);
     EXPECT_TRUE(r.kit().mixer().is_open()) << c.option;
     EXPECT_EQ(r.kit().mixer().rate_hz(), c.rate_hz) << c.option;
     // The work area's physical address: segment x 16.
@@ -174,7 +174,7 @@ TEST(Volume, SecondMuteGivesFullVolumeWhateverTheLevelWas) {
 TEST(Volume, KeysStopAtTheLimitsWithoutCallingThePlayer) {
   Reader r("sb16");
   r.start(false);
-  platform::Mixer& mixer = r.kit().mixer();
+  kit::Mixer& mixer = r.kit().mixer();
   r.music().music_volume = 63;
   mixer.set_master_volume(50);  // a mark: only a call into the kit could change it
   r.music().volume_up();

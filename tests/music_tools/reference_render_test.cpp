@@ -124,7 +124,7 @@ Render render_with_ours(const std::vector<std::uint8_t>& mod) {
   // Tick k of the song starts at the frames of the ticks before it.
   double frames_before = 0, last_tick_frames = 0;
   auto& player = renderer.player();
-  player.on_tick = [&](const platform::TickTrace& t) {
+  player.on_tick = [&](const kit::TickTrace& t) {
     if (last_tick_frames > 0) frames_before += last_tick_frames;
     last_tick_frames = static_cast<double>(kRateHz) / player.tick_hz();
     if (t.tick == 0) out.row_start.emplace(RowKey{t.position, t.row}, static_cast<std::size_t>(frames_before));

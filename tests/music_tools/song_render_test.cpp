@@ -42,7 +42,7 @@ TEST(BuiltinSongOnThePlayer, ThePlayerTakesTheSongsCourse) {
   ASSERT_TRUE(renderer.ok());
   std::vector<int> starts;
   double seconds = 0, loop_seen_at = -1;
-  renderer.player().on_tick = [&](const platform::TickTrace& t) {
+  renderer.player().on_tick = [&](const kit::TickTrace& t) {
     if (t.row == 0 && t.tick == 0) {
       starts.push_back(t.position);
       if (static_cast<int>(starts.size()) == timing.positions_played + 1) loop_seen_at = seconds;

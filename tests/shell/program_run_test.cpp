@@ -43,7 +43,7 @@ TEST_P(FailedArchive, EndsWithStatusOneAndRestoresTheMachine) {
   const FarPtr timer = m.get_vector(0x08), keyboard = m.get_vector(0x09), divide = m.get_vector(0x00);
   const int status = rig.program->run();
   EXPECT_EQ(status, 1);
-  ASSERT_NE(rig.program->content.archive_failure(), nullptr);
+  ASSERT_NE(rig.program->content.archive_failure(), ArchiveFailure::None);
   EXPECT_TRUE(m.get_vector(0x08) == timer);
   EXPECT_TRUE(m.get_vector(0x09) == keyboard);
   EXPECT_TRUE(m.get_vector(0x00) == divide);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace kelvo::testing {
 

@@ -6,12 +6,17 @@
 #include <iterator>
 
 #include "music/module_renderer.h"
-#include "platform/sound/detection.h"
+#include "kit/detection.h"
+#include "kit/dsmi_kit.h"
 #include "platform/sound/sound_hardware.h"
 #include "tests/sound/module_builder.h"
 
 namespace kelvo::platform {
 namespace {
+
+using kit::DsmiCardRecord;
+using kit::DsmiKit;
+using kit::probe_gus;
 
 constexpr FarPtr kRecord{0, 0x2421};
 
@@ -39,7 +44,7 @@ TEST_P(Detection, AnswersFromTheCardInTheMachine) {
   junk.port = 0x2F0;
   junk.irq = 9;
   junk.dma = 9;
-  DsmiKit& kit = hw.kit();
+  DsmiKit kit(m);
   const auto run = [&](int (DsmiKit::*probe)(FarPtr)) {
     junk.write(m, kRecord);
     return (kit.*probe)(kRecord) == 0;

@@ -1,5 +1,5 @@
 // Screenshots written and read back.
-#include "platform/frontend/png.h"
+#include "frontend/png.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/frontend/png.h"
+#include "frontend/png.h"
 #include "tests/golden/golden_frame.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 #include <iostream>
 #include <string>
 
-#include "shell/memory_map.h"
+#include "program/memory_map.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/module_files.h"
 #include "tools/modimage/module_image_writer.h"

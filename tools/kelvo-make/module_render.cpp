@@ -103,7 +103,7 @@ modimage::PcmFormat pcm_format(const platform::CardFormat& f) {
   return {f.rate_hz, f.channels, f.bits};
 }
 
-void draw_progress(double done_s, double total_s, const platform::Player& player) {
+void draw_progress(double done_s, double total_s, const kit::Player& player) {
   constexpr int kWidth = 40;
   const int filled = static_cast<int>(kWidth * std::min(1.0, done_s / total_s));
   std::fprintf(stderr, "\r[%s%s] %5.1f / %.1f s  position %3u row %2u ", std::string(static_cast<std::size_t>(filled), '#').c_str(),

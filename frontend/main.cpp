@@ -1,0 +1,41 @@
+// kelvo: the disk-magazine reader on an emulated PC, in a window or headless.
+#include <iostream>
+
+#include "frontend/headless.h"
+#include "frontend/options.h"
+#ifdef KELVO_WINDOW
+#include "frontend/sdl_window.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace kelvo::frontend;
+  ParseResult parsed = parse_options(argc, argv);
+  if (!parsed.ok()) {
+    std::cerr << "kelvo: " << parsed.error << "\nTry 'kelvo --help' for more information.\n";
+    return kStatusUsage;
+  }
+  const Options& options = parsed.options;
+  switch (options.action) {
+    case Options::Action::Help:
+      std::cout << usage_text();
+      return 0;
+    case Options::Action::Version:
+      std::cout << version_text();
+      return 0;
+    case Options::Action::Run:
+      break;
+  }
+  try {
+#ifdef KELVO_WINDOW
+    if (!options.headless) return run_window(options, std::cerr);
+#else
+    if (!options.headless) std::cerr << "kelvo: built without a window; running headless\n";
+#endif
+    return run_headless(options, std::cerr);
+  } catch (const std::exception& e) {
+    // Whatever the front ends do not answer themselves ends the run with a
+    // message, never with an abort.
+    std::cerr << "kelvo: " << e.what() << '\n';
+    return kStatusMachineFault;
+  }
+}

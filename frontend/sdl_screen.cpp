@@ -1,0 +1,113 @@
+#include "frontend/sdl_screen.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kelvo::frontend {
+namespace {
+
+// The DOS prompt's 720x400 text frame is the widest this machine scans; a
+// window sized for its 4:3 picture holds every mode at the same factor.
+constexpr int kWidestFrame = 720;
+
+[[noreturn]] void fail(const char* what) {
+  throw SdlError(std::string(what) + ": " + SDL_GetError());
+}
+
+int default_scale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  PixelRect twice = picture_at_scale(kWidestFrame, 2);
+  return twice.w <= usable.w && twice.h <= usable.h ? 2 : 1;
+}
+
+}  // namespace
+
+SdlScreen::SdlScreen(int scale, bool fullscreen) {
+  if (scale <= 0) scale = default_scale();
+  PixelRect size = picture_at_scale(kWidestFrame, scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Kelvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (!window_) fail("cannot open a window");
+  PixelRect smallest = picture_at_scale(320, 1);
+  SDL_SetWindowMinimumSize(window_, smallest.w, smallest.h);
+  // No vsync: the emulated VGA keeps its own retrace time (59.94 or 70 Hz),
+  // and waiting for the host's would stall the machine.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) fail("cannot draw in the window");
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+}
+
+SdlScreen::~SdlScreen() {
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool SdlScreen::hidden() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+void SdlScreen::toggle_fullscreen() {
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  dirty_ = true;
+}
+
+bool SdlScreen::show(const platform::Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) return false;
+  const bool same = frame.width == frame_w_ && frame.height == frame_h_ && frame.pixels == shown_;
+  if (same && !dirty_) return false;
+  if (!same) upload(frame);
+  present();
+  dirty_ = false;
+  return !same;
+}
+
+void SdlScreen::upload(const platform::Frame& frame) {
+  if (frame.width != frame_w_ || frame.height != frame_h_ || !frame_texture_) {
+    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       frame.width, frame.height);
+    if (!frame_texture_) fail("cannot make the frame texture");
+    SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+    frame_w_ = frame.width;
+    frame_h_ = frame.height;
+  }
+  SDL_UpdateTexture(frame_texture_, nullptr, frame.pixels.data(), frame.width * 4);
+  shown_ = frame.pixels;
+}
+
+void SdlScreen::present() {
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  MonitorLayout layout = layout_monitor(frame_w_, frame_h_, out_w, out_h);
+  const PixelRect& p = layout.picture;
+  SDL_Rect dst{p.x, p.y, p.w, p.h};
+
+  bool exact = layout.prescale_w == p.w && layout.prescale_h == p.h;
+  SDL_Texture* source = frame_texture_;
+  if (!exact && SDL_RenderTargetSupported(renderer_)) {
+    if (!prescaled_ || prescaled_w_ != layout.prescale_w || prescaled_h_ != layout.prescale_h) {
+      if (prescaled_) SDL_DestroyTexture(prescaled_);
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     layout.prescale_w, layout.prescale_h);
+      if (!prescaled_) fail("cannot make the enlargement texture");
+      SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+      prescaled_w_ = layout.prescale_w;
+      prescaled_h_ = layout.prescale_h;
+    }
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);  // whole factors, nearest
+    source = prescaled_;
+  }
+  // Whole factors both ways need nothing but the nearest-neighbour copy.
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace kelvo::frontend

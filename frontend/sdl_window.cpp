@@ -1,0 +1,191 @@
+#include "frontend/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "frontend/leave_signals.h"
+#include "frontend/retrace_pacer.h"
+#include "frontend/script_player.h"
+#include "frontend/sdl_audio.h"
+#include "frontend/sdl_keys.h"
+#include "frontend/sdl_screen.h"
+#include "frontend/session.h"
+
+namespace kelvo::frontend {
+namespace {
+
+// While a request to leave stands, Esc is pressed again this often: the
+// reader may be in its console dialog (where Esc answers a question) or in a
+// fade, and takes one key per turn of its loop.
+constexpr std::uint64_t kLeaveEscEveryFrames = 8;
+
+// A still screen is looked at less often: after this many unchanged frames,
+// only every kStillEveryFrames-th retrace is scanned out and compared. Host
+// input brings back every frame at once; what changes by itself on a still
+// screen (the clock's seconds) shows at most seven frames (about a tenth of a second) late.
+constexpr std::uint64_t kStillAfterFrames = 30;
+constexpr std::uint64_t kStillEveryFrames = 8;
+
+// SDL's video subsystem for the length of a run.
+struct SdlVideo {
+  SdlVideo() {
+    // Our own handlers turn SIGINT and SIGTERM into a request to leave.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw SdlError(std::string("cannot start SDL video: ") + SDL_GetError());
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // nobody can see (or close) is no front end, unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if ((name == "offscreen" || name == "dummy") && !(chosen && *chosen)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw SdlError("no display to open a window on");
+    }
+  }
+  ~SdlVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+// The window run's per-retrace work: host events in, the frame out.
+class WindowRun {
+ public:
+  WindowRun(Session& session, SdlScreen& screen, ScriptPlayer& player, std::optional<std::uint64_t> limit)
+      : s_(session), screen_(screen), player_(player), limit_(limit) {}
+
+  void on_retrace() {
+    limit_.on_retrace();
+    // Sleep to this retrace's moment first, so the keys read and the frame
+    // shown belong to it.
+    pacer_.pace(s_.pc.machine.now());
+    if (pump_events()) still_frames_ = 0;
+    if (leave_requested_ || signals_.requested()) {
+      if (leave_frames_++ % kLeaveEscEveryFrames == 0) s_.pc.keyboard.press(platform::Key::Esc);
+    }
+    player_.on_retrace();
+    const bool due = still_frames_ < kStillAfterFrames || limit_.frames() % kStillEveryFrames == 0;
+    if (due && !screen_.hidden()) {
+      s_.pc.vga.render(frame_);
+      still_frames_ = screen_.show(frame_) ? 0 : still_frames_ + 1;
+    }
+  }
+
+ private:
+  // Returns whether the host did anything the screen may answer.
+  bool pump_events() {
+    bool activity = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      activity = true;
+      switch (e.type) {
+        case SDL_QUIT:
+          leave_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) leave_requested_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
+          screen_.invalidate();  // exposed, resized, shown: draw again
+          break;
+        case SDL_KEYDOWN:
+          key_down(e.key);
+          break;
+        case SDL_KEYUP:
+          key_up(e.key);
+          break;
+        default:
+          break;
+      }
+    }
+    return activity;
+  }
+
+  void key_down(const SDL_KeyboardEvent& k) {
+    SDL_Scancode sc = k.keysym.scancode;
+    // Alt+Enter belongs to the host: full screen on or off. The machine sees
+    // the Alt, but neither the Enter nor its release.
+    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (k.keysym.mod & KMOD_ALT)) {
+      if (!k.repeat) screen_.toggle_fullscreen();
+      host_taken_.push_back(sc);
+      return;
+    }
+    auto key = pc_key_for(sc);
+    if (!key) return;
+    // The host's key repeat is the keyboard's typematic repeat.
+    s_.pc.keyboard.key_down(*key, k.repeat != 0);
+    if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
+  }
+
+  void key_up(const SDL_KeyboardEvent& k) {
+    SDL_Scancode sc = k.keysym.scancode;
+    if (auto it = std::find(host_taken_.begin(), host_taken_.end(), sc); it != host_taken_.end()) {
+      host_taken_.erase(std::remove(host_taken_.begin(), host_taken_.end(), sc), host_taken_.end());
+      return;
+    }
+    auto key = pc_key_for(sc);
+    if (!key) return;
+    auto it = std::find(held_.begin(), held_.end(), *key);
+    if (it == held_.end()) return;  // pressed before the window had the focus
+    held_.erase(it);
+    s_.pc.keyboard.key_up(*key);
+  }
+
+  // A key let go while another window has the focus never reports its
+  // release here; the machine's key would stay down and repeat for ever.
+  void release_held_keys() {
+    for (platform::Key key : held_) s_.pc.keyboard.key_up(key);
+    held_.clear();
+  }
+
+  Session& s_;
+  SdlScreen& screen_;
+  ScriptPlayer& player_;
+  FrameLimit limit_;
+  LeaveSignals signals_;
+  RetracePacer pacer_;
+  platform::Frame frame_;
+  std::vector<platform::Key> held_;
+  std::vector<SDL_Scancode> host_taken_;
+  std::uint64_t leave_frames_ = 0;
+  std::uint64_t still_frames_ = 0;
+  bool leave_requested_ = false;
+};
+
+}  // namespace
+
+int run_window(const Options& options, std::ostream& err) {
+  try {
+    SdlVideo video;
+    SdlScreen screen(options.scale, options.fullscreen);
+    // The lock state of the host's Scroll Lock, where SDL can tell it, is the
+    // emulated keyboard's at boot.
+    SDL_PumpEvents();
+    Options effective = options;
+    effective.scroll_lock = options.scroll_lock || (SDL_GetModState() & KMOD_SCROLL) != 0;
+
+    // Virtual time, paced to the host's at every retrace (retrace_pacer.h
+    // says why machine time is not simply host time).
+    auto session = start_session(effective, platform::Clock::Mode::Virtual, err);
+    if (!session) return kStatusUsage;
+    // Declared after the session: the device closes before the PC goes.
+    auto audio = start_host_audio(session->pc);
+    FileOutput files;
+    ScriptPlayer player(session->pc, std::move(session->script), files);
+    WindowRun run(*session, screen, player, effective.frame_limit());
+    session->pc.vga.set_retrace_listener([&run] { run.on_retrace(); });
+    return run_program(*session, err);
+  } catch (const SdlError& e) {
+    err << "kelvo: " << e.what() << " (try --headless)\n";
+    return kStatusNoWindow;
+  }
+}
+
+}  // namespace kelvo::frontend
