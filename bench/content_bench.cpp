@@ -2,8 +2,8 @@
 // one frame of a slide (a window of the TransitionBuffer onto the screen).
 #include <benchmark/benchmark.h>
 
-#include "tests/content/archive_writer.h"
-#include "tests/content/reader_fixture.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/reader_fixture.h"
 
 namespace kelvo::fixture {
 namespace {

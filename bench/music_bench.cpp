@@ -12,7 +12,7 @@
 #include <string>
 
 #include "music/module_renderer.h"
-#include "tests/music_tools/mod_builder.h"
+#include "tests/support/mod_builder.h"
 #include "tools/modimage/module_image_writer.h"
 #include "tools/modimage/protracker.h"
 

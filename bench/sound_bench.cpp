@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "music/module_renderer.h"
-#include "tests/sound/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "display/attributes.h"
+#include "program/attributes.h"
 
 namespace kelvo {
 

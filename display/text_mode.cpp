@@ -2,7 +2,7 @@
 #include <array>
 
 #include "data/frame_screen.h"
-#include "display/attributes.h"
+#include "program/attributes.h"
 #include "display/display.h"
 #include "display/vga_ports.h"
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "program/dos_file.h"
-#include "tests/content/reader_fixture.h"
+#include "tests/support/reader_fixture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class Harness {
       std::ofstream out(dir_ / "kelvo17.exe", std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    auto content = std::make_unique<Content>(program_);
+    auto content = std::make_unique<Content>(pc_.machine, program_.shell, program_.options.archive_key);
     if (!content->open_archive()) return;
     read_everything(*content);
     dos_file::close(pc_.machine, content->archive_file);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tests/content/archive_writer.h"
+#include "tests/support/archive_writer.h"
 
 int main(int argc, char** argv) {
   using namespace kelvo::fixture;

@@ -1,3 +1,4 @@
+// Host door: the real-time mode reads and sleeps on the host's clock.
 #include "platform/clock.h"
 
 #include <chrono>

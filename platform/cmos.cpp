@@ -1,3 +1,4 @@
+// Host door: the host's local time sets the CMOS clock when no time is given.
 #include "platform/cmos.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// Host door: DOS's files are the files of one host directory.
 #include "platform/dos_files.h"
 
 #include <algorithm>

@@ -10,6 +10,8 @@
 // Handles 0 to 4 are DOS's standard devices, which this machine does not
 // serve through handles; files get handles 5 to 19, so 15 may be open at
 // once (FILES=20).
+//
+// Host door: DOS's files are the files of one host directory.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,9 @@
 // the same or higher priority (lower number) is in service. Delivery moves the
 // request into the in-service register; until the handler's EOI clears it,
 // that line and those of lower priority are not delivered again.
+//
+// Host door: host threads raise interrupt lines (atomics); handlers run on the
+// program's thread at check points.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Host door: shared with the host audio device's callback thread.
 #include "platform/sound/host_audio_link.h"
 
 #include <algorithm>

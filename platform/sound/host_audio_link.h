@@ -6,6 +6,8 @@
 // position moves exactly as fast as the host device eats samples, so the two
 // clocks cannot drift apart and the ring never holds more than the lead plus
 // one burst. Nothing else is shared between the threads.
+//
+// Host door: shared with the host audio device's callback thread.
 #pragma once
 
 #include <atomic>

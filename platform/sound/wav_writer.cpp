@@ -1,3 +1,4 @@
+// Host door: writes the WAV file on the host.
 #include "platform/sound/wav_writer.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // A RIFF WAVE file of what the card played, header patched when it closes.
+//
+// Host door: writes the WAV file on the host.
 #pragma once
 
 #include <fstream>

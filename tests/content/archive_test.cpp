@@ -1,8 +1,8 @@
 // Opening the program's own file through DOS and reading the directory.
 #include <gtest/gtest.h>
 
-#include "tests/content/issue_builders.h"
-#include "tests/content/reader_fixture.h"
+#include "tests/support/issue_builders.h"
+#include "tests/support/reader_fixture.h"
 #include "tests/content/test_tag.h"
 
 namespace kelvo::fixture {

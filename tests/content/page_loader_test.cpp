@@ -2,8 +2,8 @@
 // PageStore, and what damaged records turn into.
 #include <gtest/gtest.h>
 
-#include "tests/content/issue_builders.h"
-#include "tests/content/reader_fixture.h"
+#include "tests/support/issue_builders.h"
+#include "tests/support/reader_fixture.h"
 #include "tests/content/test_tag.h"
 
 namespace kelvo::fixture {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/frame_screen.h"
-#include "tests/content/issue_builders.h"
-#include "tests/content/reader_fixture.h"
+#include "tests/support/issue_builders.h"
+#include "tests/support/reader_fixture.h"
 #include "tests/content/slide_recorder.h"
 #include "tests/content/test_tag.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/content/reader_fixture.h"
+#include "tests/support/reader_fixture.h"
 #include "tests/content/test_tag.h"
 
 namespace kelvo::fixture {

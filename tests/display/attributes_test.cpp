@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/attributes.h"
+#include "program/attributes.h"
 
 namespace kelvo {
 namespace {

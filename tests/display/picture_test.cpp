@@ -11,7 +11,7 @@
 
 #include "program/dos_file.h"
 #include "data/custom_font.h"
-#include "display/attributes.h"
+#include "program/attributes.h"
 #include "program/memory_map.h"
 #include "tests/display/display_fixture.h"
 

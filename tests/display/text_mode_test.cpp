@@ -5,7 +5,7 @@
 
 #include "data/custom_font.h"
 #include "data/frame_screen.h"
-#include "display/attributes.h"
+#include "program/attributes.h"
 #include "platform/vga/frame.h"
 #include "tests/display/display_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/png.h"
-#include "tests/golden/golden_frame.h"
+#include "tests/support/golden_frame.h"
 
 namespace kelvo::golden {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "music/module_renderer.h"
-#include "tests/sound/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kelvo {
 namespace {

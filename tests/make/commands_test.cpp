@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/make/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/kelvo-make/command_args.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/host_files.h"

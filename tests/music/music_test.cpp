@@ -11,7 +11,7 @@
 #include "platform/sound/sb_card.h"
 #include "program/memory_map.h"
 #include "program/program.h"
-#include "tests/sound/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kelvo {
 namespace {

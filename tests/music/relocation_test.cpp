@@ -3,7 +3,7 @@
 
 #include "music/module_image.h"
 #include "platform/machine.h"
-#include "tests/sound/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kelvo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "tests/music_tools/mod_builder.h"
+#include "tests/support/mod_builder.h"
 #include "tools/modimage/module_image_reader.h"
 #include "tools/modimage/module_image_writer.h"
 #include "tools/modimage/protracker.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "music/module_renderer.h"
-#include "tests/music_tools/mod_builder.h"
+#include "tests/support/mod_builder.h"
 #include "tools/modimage/module_image_writer.h"
 #include "tools/modimage/pcm_levels.h"
 #include "tools/modimage/protracker.h"

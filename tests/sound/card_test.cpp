@@ -9,7 +9,7 @@
 #include "kit/detection.h"
 #include "kit/dsmi_kit.h"
 #include "platform/sound/sound_hardware.h"
-#include "tests/sound/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kelvo::platform {
 namespace {

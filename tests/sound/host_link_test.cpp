@@ -5,7 +5,7 @@
 
 #include "music/module_renderer.h"
 #include "platform/sound/host_audio_link.h"
-#include "tests/sound/module_builder.h"
+#include "tests/support/module_builder.h"
 
 namespace kelvo::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/png.h"
-#include "tests/golden/golden_frame.h"
+#include "tests/support/golden_frame.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]) != "--regenerate") {
