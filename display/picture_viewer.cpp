@@ -7,6 +7,7 @@
 
 #include "program/dos_file.h"
 #include "display/display.h"
+#include "formats/pcx_format.h"
 #include "program/memory_map.h"
 
 namespace kelvo {
@@ -22,8 +23,8 @@ constexpr std::uint16_t kWindowHalf = 2048;
 constexpr FarPtr kSavedTextScreen{kWindowBytes, memory_map::kReadBufferSegment};
 constexpr std::uint16_t kVideoSegment = 0xA000;
 
-constexpr std::uint16_t kHeaderBytes = 128;
-constexpr std::uint8_t kPcxManufacturer = 0x0A;
+namespace pcx = pcx_format;
+constexpr std::uint16_t kHeaderBytes = pcx::header::kBytes;
 constexpr std::uint16_t kXmax256 = 0x013F;   // 320 x 200, 256 colours
 constexpr std::uint16_t kXmax16 = 0x027F;    // 640 x 480, 16 colours
 constexpr std::uint16_t kPlanes256 = 0x0100;  // reserved byte 0, one plane
@@ -122,13 +123,14 @@ bool Display::load_picture(std::uint32_t offset) {
   unscramble(header, key);
   auto word = [&](std::size_t at) { return std::uint16_t(header[at] | header[at + 1] << 8); };
 
-  if (header[0] != kPcxManufacturer) return false;
-  const std::uint16_t xmax = word(8), planes = word(64);
+  if (header[pcx::header::kManufacturer] != pcx::kManufacturerZsoft) return false;
+  // The reserved byte and the plane count read as one word: the reserved byte must be 0.
+  const std::uint16_t xmax = word(pcx::header::kXmax), planes = word(pcx::header::kReserved);
   const bool sixteen = xmax == kXmax16;
   if (!(sixteen && planes == kPlanes16) && !(xmax == kXmax256 && planes == kPlanes256)) return false;
 
   if (sixteen) {
-    for (std::size_t i = 0; i < kPalette16Bytes; ++i) picture_palette16_[i] = std::uint8_t(header[16 + i] >> 2);
+    for (std::size_t i = 0; i < kPalette16Bytes; ++i) picture_palette16_[i] = std::uint8_t(header[pcx::header::kPalette16 + i] >> 2);
     set_video_mode(m, kMode12Keep);
   } else {
     set_video_mode(m, kMode13Keep);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/module_image_format.h"
+
 namespace kelvo::kit {
 
 namespace {
@@ -15,9 +17,13 @@ constexpr std::array<std::uint8_t, 32> kSine{0,   24,  49,  74,  97,  120, 141, 
 
 constexpr std::uint32_t kMinPeriod16 = 16;       // keeps the rate finite
 constexpr std::uint32_t kMaxPeriod16 = 0xFFFFF;  // far below any audible rate
-constexpr std::uint32_t kHeaderBytes = 76;
-constexpr std::uint32_t kInstrumentBytes = 65;
-constexpr std::uint32_t kPositionBytes = 66;
+namespace mf = module_format;
+namespace hdr = module_format::header;
+namespace ins = module_format::instrument;
+constexpr std::uint32_t kHeaderBytes = hdr::kBytes;
+constexpr std::uint32_t kInstrumentBytes = ins::kBytes;
+constexpr std::uint32_t kPositionBytes = mf::position::kBytes;
+constexpr std::uint32_t kEventBytes = mf::track::kEventBytes;
 constexpr std::uint16_t kRowsPerPosition = 64;
 constexpr std::uint8_t kNoNote = 0xFF;
 
@@ -84,19 +90,19 @@ int Player::play_module(FarPtr header, std::uint16_t flags, std::uint32_t extent
   if (base_linear_ >= Memory::kSize) return 2;
   const std::uint32_t extent = std::min(extent_bytes, Memory::kSize - base_linear_);
   mod_ = m_.memory().ram(base_linear_, extent);
-  if (!in_module(0, kHeaderBytes) || u8(0x00) == 0) return 3;  // kind 0: no module
+  if (!in_module(0, kHeaderBytes) || u8(hdr::kKind) == 0) return 3;  // kind 0: no module
   flags_ = flags;
-  channel_count_ = std::min<int>(u8(0x29), kMaxChannels);
-  instrument_count_ = u8(0x3A);
-  position_count_ = u8(0x3F);
-  if (!pointer(0x3B, &instruments_)) instrument_count_ = 0;
-  if (!pointer(0x40, &positions_)) position_count_ = 0;
+  channel_count_ = std::min<int>(u8(hdr::kChannelCount), kMaxChannels);
+  instrument_count_ = u8(hdr::kInstrumentCount);
+  position_count_ = u8(hdr::kPositionCount);
+  if (!pointer(hdr::kInstruments, &instruments_)) instrument_count_ = 0;
+  if (!pointer(hdr::kPositions, &positions_)) position_count_ = 0;
   tempo_ = 0;
-  set_tempo(u8(0x4A) ? u8(0x4A) : 125);
-  speed_ = u8(0x4B) ? u8(0x4B) : 6;
+  set_tempo(u8(hdr::kTempo) ? u8(hdr::kTempo) : 125);
+  speed_ = u8(hdr::kSpeed) ? u8(hdr::kSpeed) : 6;
   for (int c = 0; c < kMaxChannels; ++c) {
     ch_[std::size_t(c)] = Channel{};
-    ch_[std::size_t(c)].panning = std::int8_t(std::clamp(signed_byte(u8(0x2A + std::uint32_t(c))), -63, 63));
+    ch_[std::size_t(c)].panning = std::int8_t(std::clamp(signed_byte(u8(hdr::kPanning + std::uint32_t(c))), -63, 63));
   }
   // Only the voices open now take the header's panning; voices opened later
   // keep the mixer's default.
@@ -133,19 +139,19 @@ void Player::start_position(std::uint16_t position) {
   for (int c = 0; c < channel_count_; ++c) {
     Channel& ch = ch_[std::size_t(c)];
     std::uint32_t track = 0;
-    ch.has_track = record_ok && pointer(record + 2 + 4 * std::uint32_t(c), &track);
-    ch.next_event = track + 3;  // behind the track's 3-byte header
+    ch.has_track = record_ok && pointer(record + mf::position::kTracks + mf::kPointerBytes * std::uint32_t(c), &track);
+    ch.next_event = track + mf::track::kHeaderBytes;
     if (!ch.has_track && c < mixer_.voice_count()) mixer_.stop_voice(c);
   }
 }
 
 bool Player::take_following_note(int c, std::uint8_t row, std::uint8_t* note, std::uint8_t* volume) {
   Channel& ch = ch_[std::size_t(c)];
-  if (!in_module(ch.next_event, 3)) return false;
-  if (u8(ch.next_event) != row || u8(ch.next_event + 1) >= 0x80) return false;
+  if (!in_module(ch.next_event, kEventBytes)) return false;
+  if (u8(ch.next_event) != row || u8(ch.next_event + 1) >= mf::kFirstCommand) return false;
   *note = u8(ch.next_event + 1);
   *volume = u8(ch.next_event + 2);
-  ch.next_event += 3;
+  ch.next_event += kEventBytes;
   return true;
 }
 
@@ -154,18 +160,18 @@ void Player::load_instrument(int c, std::uint8_t number) {
   if (number >= instrument_count_) return;
   const std::uint32_t rec = instruments_ + kInstrumentBytes * number;
   if (!in_module(rec, kInstrumentBytes)) return;
-  ch.volume = std::min<int>(u8(rec + 0x38), 64);
-  const std::uint32_t length = u32(rec + 0x32);
+  ch.volume = std::min<int>(u8(rec + ins::kVolume), 64);
+  const std::uint32_t length = u32(rec + ins::kLength);
   // An empty instrument leaves the previous sample in place.
   if (length == 0) return;
   Sample s;
-  s.c2_rate_hz = u16(rec + 0x36);
+  s.c2_rate_hz = u16(rec + ins::kC2Rate);
   std::uint32_t offset = 0;
-  if (pointer(rec + 0x2E, &offset)) {
+  if (pointer(rec + ins::kSample, &offset)) {
     s.offset = offset;
     s.length = std::min<std::uint32_t>(length, std::uint32_t(mod_.size()) - offset);
-    s.loop_start = u32(rec + 0x39);
-    s.loop_end = u32(rec + 0x3D);
+    s.loop_start = u32(rec + ins::kLoopStart);
+    s.loop_end = u32(rec + ins::kLoopEnd);
     s.valid = s.length > 0;
   }
   ch.sample = s;
@@ -173,9 +179,9 @@ void Player::load_instrument(int c, std::uint8_t number) {
 
 void Player::strike(int c, std::uint8_t note, std::uint8_t volume) {
   Channel& ch = ch_[std::size_t(c)];
-  if (note != 0x7F) ch.note = note;  // 7Fh: the note already set, struck again
+  if (note != mf::kStrikeAgain) ch.note = note;  // the note already set, struck again
   ch.period16 = note_period(ch.note);
-  if (volume != 0xFF) ch.volume = std::min<int>(volume, 64);
+  if (volume != mf::kKeepVolume) ch.volume = std::min<int>(volume, 64);
   ch.vib_pos = ch.trem_pos = 0;
   ch.struck = true;
   if (c >= mixer_.voice_count()) return;
@@ -188,71 +194,71 @@ void Player::strike(int c, std::uint8_t note, std::uint8_t volume) {
 
 void Player::run_event(int c, std::uint8_t row, std::uint8_t code, std::uint8_t v) {
   Channel& ch = ch_[std::size_t(c)];
-  if (code < 0x80) {
+  if (code < mf::kFirstCommand) {
     strike(c, code, v);
     return;
   }
   const int sv = signed_byte(v);
   switch (code) {
-    case 0x80: load_instrument(c, v); break;
-    case 0x81:
+    case mf::kSetInstrument: load_instrument(c, v); break;
+    case mf::kSetSpeed:
       if (v) speed_ = v;
       break;
-    case 0x82: ch.volume_slide = sv; break;
-    case 0x83: ch.volume = std::min<int>(v, 64); break;
-    case 0x84: ch.pitch_slide = sv; break;
-    case 0x85: break;
-    case 0x86: {
+    case mf::kVolumeSlide: ch.volume_slide = sv; break;
+    case mf::kSetVolume: ch.volume = std::min<int>(v, 64); break;
+    case mf::kPitchSlide: ch.pitch_slide = sv; break;
+    case mf::kUnused85: break;
+    case mf::kTonePortamento: {
       if (v) ch.porta_speed = v;
       ch.porta_on = true;
       std::uint8_t note = 0, volume = 0;
       // The note that follows in the row becomes the target, unstruck.
       if (take_following_note(c, row, &note, &volume)) {
-        if (note != 0x7F) ch.note = note;
+        if (note != mf::kStrikeAgain) ch.note = note;
         ch.porta_target = note_period(ch.note);
-        if (volume != 0xFF) ch.volume = std::min<int>(volume, 64);
+        if (volume != mf::kKeepVolume) ch.volume = std::min<int>(volume, 64);
       }
       break;
     }
-    case 0x87:
+    case mf::kTremolo:
       if (v >> 4) ch.trem_speed = std::uint8_t(v >> 4);
       if (v & 0x0F) ch.trem_depth = std::uint8_t(v & 0x0F);
       ch.tremolo_on = true;
       break;
-    case 0x88: ch.arpeggio = v; break;
-    case 0x89:
+    case mf::kArpeggio: ch.arpeggio = v; break;
+    case mf::kVibrato:
       if (v >> 4) ch.vib_speed = std::uint8_t(v >> 4);
       if (v & 0x0F) ch.vib_depth = std::uint8_t(v & 0x0F);
       ch.vibrato_on = true;
       break;
-    case 0x8A:
+    case mf::kPortamentoVolumeSlide:
       ch.porta_on = true;
       ch.volume_slide = sv;
       break;
-    case 0x8B:
+    case mf::kVibratoVolumeSlide:
       ch.vibrato_on = true;
       ch.volume_slide = sv;
       break;
-    case 0x8C: break_pending_ = true; break;
-    case 0x8D:
+    case mf::kPatternBreak: break_pending_ = true; break;
+    case mf::kPositionJump:
       // A jump back (or to the same position) only with the loop flag.
       if (v > position_ || (flags_ & kLoop)) {
         jump_pending_ = true;
         jump_to_ = v;
       }
       break;
-    case 0x8E: sync_mark_ = v; break;
-    case 0x8F: ch.retrigger = v; break;
-    case 0x90: {
+    case mf::kSyncMark: sync_mark_ = v; break;
+    case mf::kRetrigger: ch.retrigger = v; break;
+    case mf::kSampleOffset: {
       if (v) ch.last_offset = v;
       std::uint32_t pos = std::uint32_t(ch.last_offset) * 256;
       if (pos >= ch.sample.length) pos = ch.sample.loop_end ? ch.sample.loop_start : 0;
       if (c < mixer_.voice_count()) mixer_.set_position(c, pos);
       break;
     }
-    case 0x91: ch.volume = std::clamp(ch.volume + sv, 0, 64); break;
-    case 0x92: ch.period16 = clamp_period(std::int64_t(ch.period16) + sv * 16); break;
-    case 0x93: {
+    case mf::kFineVolumeSlide: ch.volume = std::clamp(ch.volume + sv, 0, 64); break;
+    case mf::kFinePitchSlide: ch.period16 = clamp_period(std::int64_t(ch.period16) + sv * 16); break;
+    case mf::kNoteDelay: {
       ch.delay_tick = v ? v : 1;
       ch.delayed_note = kNoNote;
       std::uint8_t note = 0, volume = 0;
@@ -262,14 +268,14 @@ void Player::run_event(int c, std::uint8_t row, std::uint8_t code, std::uint8_t 
       }
       break;
     }
-    case 0x94: ch.cut_tick = v ? v : 1; break;
-    case 0x95: set_tempo(v); break;
-    case 0x96: ch.extra_fine_slide = sv; break;
-    case 0x97:
+    case mf::kNoteCut: ch.cut_tick = v ? v : 1; break;
+    case mf::kSetTempo: set_tempo(v); break;
+    case mf::kExtraFinePitchSlide: ch.extra_fine_slide = sv; break;
+    case mf::kSetPanning:
       ch.panning = std::int8_t(std::clamp(sv, -63, 63));
       if (c < mixer_.voice_count()) mixer_.voice(c).panning = ch.panning;
       break;
-    default: break;  // 98h and above: not in this player's command set
+    default: break;  // kPatternDelay and above: not in this player's command set
   }
 }
 
@@ -282,19 +288,19 @@ void Player::read_row() {
     ch.cut_tick = ch.delay_tick = -1;
     // Every event whose row is at most the current one, in stored order.
     while (ch.has_track) {
-      if (!in_module(ch.next_event, 3)) {
+      if (!in_module(ch.next_event, kEventBytes)) {
         ch.has_track = false;
         break;
       }
       const std::uint8_t row = u8(ch.next_event);
-      if (row == 0xFF) {
+      if (row == mf::track::kEndRow) {
         ch.has_track = false;
         break;
       }
       if (row > row_) break;
       const std::uint8_t code = u8(ch.next_event + 1);
       const std::uint8_t value = u8(ch.next_event + 2);
-      ch.next_event += 3;
+      ch.next_event += kEventBytes;
       run_event(c, row, code, value);
     }
   }

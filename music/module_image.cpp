@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "data/module_image.h"
+#include "formats/module_image_format.h"
 
 namespace kelvo {
 
-namespace mh = module_header;
+namespace mf = module_format;
+namespace mh = module_format::header;
 
 std::span<const std::uint8_t> builtin_module_bytes() { return data::builtin_module_image(); }
 
@@ -71,10 +73,11 @@ void relocate_module(platform::Machine& m, std::uint16_t segment, std::uint32_t 
   for (std::uint32_t at : {mh::kInstruments, mh::kPositions, mh::kTrackTable}) mod.add_segment(at, segment, false);
   if (have_instruments)
     for (std::uint32_t i = 0; i < instrument_count; ++i)
-      mod.add_segment(instruments + i * mh::kInstrumentBytes + mh::kInstrumentSample, segment, false);
+      mod.add_segment(instruments + i * mf::instrument::kBytes + mf::instrument::kSample, segment, false);
   if (have_positions)
     for (std::uint32_t p = 0; p < position_count; ++p)
-      for (std::uint32_t c = 0; c < 16; ++c) mod.add_segment(positions + p * mh::kPositionBytes + 2 + 4 * c, segment, true);
+      for (std::uint32_t c = 0; c < mf::position::kChannels; ++c)
+        mod.add_segment(positions + p * mf::position::kBytes + mf::position::kTracks + mf::kPointerBytes * c, segment, true);
   if (have_track_table)
     for (std::uint32_t t = 0; t < track_table_count; ++t) mod.add_segment(track_table + 4 * t, segment, true);
 }

@@ -10,25 +10,6 @@
 
 namespace kelvo {
 
-// Header fields the relocation and the players read (module offsets).
-namespace module_header {
-inline constexpr std::uint32_t kBytes = 76;
-inline constexpr std::uint32_t kKind = 0x00;
-inline constexpr std::uint32_t kChannelCount = 0x29;
-inline constexpr std::uint32_t kPanning = 0x2A;
-inline constexpr std::uint32_t kInstrumentCount = 0x3A;
-inline constexpr std::uint32_t kInstruments = 0x3B;
-inline constexpr std::uint32_t kPositionCount = 0x3F;
-inline constexpr std::uint32_t kPositions = 0x40;
-inline constexpr std::uint32_t kTrackTableCount = 0x44;
-inline constexpr std::uint32_t kTrackTable = 0x46;
-inline constexpr std::uint32_t kTempo = 0x4A;
-inline constexpr std::uint32_t kSpeed = 0x4B;
-inline constexpr std::uint32_t kInstrumentBytes = 65;
-inline constexpr std::uint32_t kInstrumentSample = 0x2E;
-inline constexpr std::uint32_t kPositionBytes = 66;
-}  // namespace module_header
-
 // The built-in song (generated at build time into data/).
 std::span<const std::uint8_t> builtin_module_bytes();
 
