@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/make/temp_dir.h"
-#include "tools/kelvo-make/command_args.h"
+#include "formats/archive_key.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue.h"
@@ -82,7 +82,7 @@ TEST(Commands, BuildUnpackBuildGivesTheSameFileByteForByte) {
 }
 
 TEST(Commands, TheDefaultKeyIsTheReaders) {
-  EXPECT_EQ(default_archive_key(), kelvo::ProgramOptions{}.archive_key);
+  EXPECT_EQ(formats::kDefaultArchiveKey, kelvo::ProgramOptions{}.archive_key);
   TempDir dir;
   write_sources(dir);
   ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", (dir / "k.exe").string()}), 0);
@@ -101,7 +101,15 @@ TEST(Commands, ParsesKeysOfFourHexDigits) {
       {"4B1", std::nullopt}, {"4B170", std::nullopt}, {"0x", std::nullopt}, {"4G17", std::nullopt},
       {"", std::nullopt}, {"-123", std::nullopt},
   };
-  for (const KeyCase& c : cases) EXPECT_EQ(parse_key(c.text), c.key) << c.text;
+  for (const KeyCase& c : cases) EXPECT_EQ(formats::parse_archive_key(c.text), c.key) << c.text;
+  static_assert(formats::parse_archive_key("0x4B17") == 0x4B17);
+}
+
+TEST(Commands, WritesKeysAsFourDigitsThatReadBack) {
+  EXPECT_EQ(formats::archive_key_text(0x4B17), "4B17");
+  EXPECT_EQ(formats::archive_key_text(0x00A0), "00A0");
+  for (unsigned key : {0u, 0x000Fu, 0x1234u, 0xABCDu, 0xFFFFu})
+    EXPECT_EQ(formats::parse_archive_key(formats::archive_key_text(static_cast<std::uint16_t>(key))), key);
 }
 
 TEST(Commands, UnpackNamesFilesByNumbersOnly) {
@@ -109,7 +117,7 @@ TEST(Commands, UnpackNamesFilesByNumbersOnly) {
   Issue issue;
   issue.articles.push_back({"Evil", "..\\..\\X.EXE", {{ScreenPage{}, -1}}});
   issue.articles.push_back({"Evil 2", "/etc/passwd", {}});
-  write_host_file(dir / "evil.exe", write_issue(issue, default_archive_key()));
+  write_host_file(dir / "evil.exe", write_issue(issue, formats::kDefaultArchiveKey));
   ASSERT_EQ(run(cmd_unpack, {(dir / "evil.exe").string(), "-o", (dir / "out").string()}), 0);
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
@@ -254,7 +262,7 @@ TEST(SampleIssue, UnpacksAndBuildsBackByteForByte) {
   ASSERT_EQ(run(cmd_unpack, {sample.string(), "-o", (dir / "out").string()}), 0);
   ASSERT_EQ(run(cmd_build, {(dir / "out/issue.toml").string(), "-o", (dir / "again.exe").string()}), 0);
   EXPECT_EQ(read_host_file(dir / "again.exe"), read_host_file(sample));
-  const ReadIssue read = read_issue(read_host_file(sample), default_archive_key());
+  const ReadIssue read = read_issue(read_host_file(sample), formats::kDefaultArchiveKey);
   ASSERT_TRUE(read.whole());
   EXPECT_GE(read.articles.size(), 12u);
   bool fifteen = false, forty = false;

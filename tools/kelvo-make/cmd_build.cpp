@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tools/kelvo-make/command_args.h"
+#include "formats/archive_key.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue.h"
@@ -51,7 +51,7 @@ own_font = true; it is never changed.
 
 int cmd_build(const Args& args) {
   std::string manifest_path, output = "kelvo17.exe";
-  std::uint16_t key = default_archive_key();
+  std::uint16_t key = formats::kDefaultArchiveKey;
   std::vector<std::filesystem::path> search;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -62,7 +62,7 @@ int cmd_build(const Args& args) {
     } else if (a == "-o" && has_value) {
       output = args[++i];
     } else if (a == "--key" && has_value) {
-      const auto parsed = parse_key(args[++i]);
+      const auto parsed = formats::parse_archive_key(args[++i]);
       if (!parsed) {
         std::cerr << "kelvo-make build: --key takes four hex digits (for example 4B17 or 0x4B17), not '"
                   << args[i] << "'\n";
@@ -94,7 +94,7 @@ int cmd_build(const Args& args) {
     std::size_t pages = 0;
     for (const IssueArticle& article : issue.articles) pages += article.pages.size();
     std::cout << output << ": " << issue.articles.size() << " articles, " << pages << " pages, "
-              << issue.pictures.size() << " pictures, " << file.size() << " bytes, key " << key_text(key) << '\n';
+              << issue.pictures.size() << " pictures, " << file.size() << " bytes, key " << formats::archive_key_text(key) << '\n';
     return 0;
   } catch (const MakeError& e) {
     std::cerr << e.what() << '\n';

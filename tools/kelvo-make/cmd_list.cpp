@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "tools/kelvo-make/command_args.h"
+#include "formats/archive_key.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/cp437.h"
 #include "tools/kelvo-make/host_files.h"
@@ -29,14 +29,14 @@ std::string hex(std::uint64_t v) {
 
 int cmd_list(const Args& args) {
   std::string path;
-  std::uint16_t key = default_archive_key();
+  std::uint16_t key = formats::kDefaultArchiveKey;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::cout << kListHelp;
       return 0;
     } else if (a == "--key" && i + 1 < args.size()) {
-      const auto parsed = parse_key(args[++i]);
+      const auto parsed = formats::parse_archive_key(args[++i]);
       if (!parsed) {
         std::cerr << "kelvo-make list: --key takes four hex digits, not '" << args[i] << "'\n";
         return 2;

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "tools/kelvo-make/ansi_art.h"
-#include "tools/kelvo-make/command_args.h"
+#include "formats/archive_key.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue_reader.h"
@@ -53,7 +53,7 @@ void unpack_issue(const Issue& issue, const std::filesystem::path& dir, const st
 
 int cmd_unpack(const Args& args) {
   std::string path, out_dir;
-  std::uint16_t key = default_archive_key();
+  std::uint16_t key = formats::kDefaultArchiveKey;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
@@ -63,7 +63,7 @@ int cmd_unpack(const Args& args) {
     } else if (a == "-o" && has_value) {
       out_dir = args[++i];
     } else if (a == "--key" && has_value) {
-      const auto parsed = parse_key(args[++i]);
+      const auto parsed = formats::parse_archive_key(args[++i]);
       if (!parsed) {
         std::cerr << "kelvo-make unpack: --key takes four hex digits, not '" << args[i] << "'\n";
         return 2;
@@ -98,7 +98,7 @@ int cmd_unpack(const Args& args) {
     unpack_issue(read.to_issue(), out_dir, std::filesystem::path(path).filename().string());
     std::cout << out_dir << ": " << read.articles.size() << " articles, " << read.pictures.size()
               << " pictures unpacked; build with: kelvo-make build "
-              << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << key_text(key) << '\n';
+              << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << formats::archive_key_text(key) << '\n';
     return 0;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
