@@ -9,6 +9,17 @@ if(NOT TARGET tomlplusplus::tomlplusplus)
   add_library(tomlplusplus::tomlplusplus ALIAS PkgConfig::TOMLPLUSPLUS)
 endif()
 
+# The tools' shared toolkit: whole files, atomic writes, errors with file,
+# line and column, the option parser. It depends on nothing of the reader;
+# the tools of the other parts link it by name.
+file(GLOB kelvo_toolkit_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/toolkit/*.cpp)
+add_library(kelvo_toolkit STATIC ${kelvo_toolkit_sources})
+target_include_directories(kelvo_toolkit PUBLIC ${CMAKE_SOURCE_DIR})
+file(GLOB kelvo_toolkit_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/toolkit/*.cpp)
+if(KELVO_TESTS AND kelvo_toolkit_test_sources)
+  kelvo_add_test(toolkit_tests ${kelvo_toolkit_test_sources} LIBS kelvo_toolkit)
+endif()
+
 file(GLOB kelvo_make_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kelvo-make/*.cpp)
 list(FILTER kelvo_make_sources EXCLUDE REGEX "/(main|module_[^/]*)\\.cpp$")
 add_library(kelvo_make_lib STATIC ${kelvo_make_sources})

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/make/temp_dir.h"
+#include "tests/toolkit/temp_dir.h"
 #include "formats/archive_key.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/host_files.h"
@@ -18,7 +18,7 @@
 namespace kelvo::make {
 namespace {
 
-using testing::TempDir;
+using toolkit::testing::TempDir;
 namespace fs = std::filesystem;
 
 std::string bin_page(char fill, std::uint8_t attribute) {
