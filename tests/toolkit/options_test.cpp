@@ -134,6 +134,9 @@ TEST(Options, UsageComesFromTheTable) {
             "\n"
             "The manifest lists the articles.\n");
   EXPECT_EQ(synopsis(kUnpack), "kelvo-make unpack FILE -o DIR");
+  constexpr OptionSpec kMainOptions[] = {{.name = "--version"}};
+  EXPECT_EQ(synopsis({.program = "kelvo-make", .operands = "COMMAND [ARGS]", .options = kMainOptions, .options_first = true}),
+            "kelvo-make [--version] COMMAND [ARGS]");
 }
 
 TEST(Options, TwoColumnsPutALongFirstColumnOnItsOwnLine) {

@@ -112,14 +112,14 @@ ParsedArgs parse_args(const CommandSpec& spec, std::span<const std::string> args
 }
 
 std::string synopsis(const CommandSpec& spec) {
-  std::string s = spec.program;
-  if (!spec.operands.empty()) s += ' ' + spec.operands;
+  std::string options;
   for (const OptionSpec& o : spec.options) {
-    s += ' ';
-    s += o.required ? token(o) : '[' + token(o) + ']';
-    if (o.repeats) s += "...";
+    options += ' ';
+    options += o.required ? token(o) : '[' + token(o) + ']';
+    if (o.repeats) options += "...";
   }
-  return s;
+  const std::string operands = spec.operands.empty() ? "" : ' ' + spec.operands;
+  return spec.program + (spec.options_first ? options + operands : operands + options);
 }
 
 std::string usage_text(const CommandSpec& spec) {

@@ -40,6 +40,8 @@ struct CommandSpec {
   std::span<const OptionSpec> options = {};
   std::string about = {};     // what the command does, after the usage line
   std::string details = {};   // anything more, after the options
+  bool options_first = false;  // the usage line shows the options before the
+                               // operands, as for a program of subcommands
 };
 
 // What a command line said.
@@ -67,7 +69,8 @@ struct UsageError : std::runtime_error {
 // few, and a missing required option.
 ParsedArgs parse_args(const CommandSpec& spec, std::span<const std::string> args);
 
-// "kelvo-make build MANIFEST [-o FILE] [--key HEX] [--search DIR]...".
+// "kelvo-make build MANIFEST [-o FILE] [--key HEX] [--search DIR]...",
+// or with options_first "kelvo-make [--version] COMMAND [ARGS]".
 std::string synopsis(const CommandSpec& spec);
 // The whole help: usage line, about, the options, details.
 std::string usage_text(const CommandSpec& spec);
