@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "formats/archive_key.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue.h"
 #include "tools/kelvo-make/manifest.h"
 #include "tools/kelvo-make/page_coding.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void BM_BuildSampleIssue(benchmark::State& state) {
   const std::vector<fs::path> search = {fs::path(KELVO_BINARY_DIR) / "generated/pictures"};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const Bytes text = read_host_file(manifest_path);
+    const Bytes text = kelvo::toolkit::read_file(manifest_path);
     const Manifest manifest =
         parse_manifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
                        manifest_path.string());

@@ -1,7 +1,8 @@
-# kelvo-make, the magazine maker's tool: its library (the issue side: build,
-# list, unpack), the executable (the music commands' module_*.cpp join it
-# here and from cmake/parts/30-*.cmake), the picture generator, the sample
-# issue built into ${CMAKE_BINARY_DIR}/kelvo17.exe, tests and benchmark.
+# The tools' toolkit and kelvo-make, the magazine maker's tool: its library
+# (the issue side: build, list, unpack), the executable (the music commands'
+# module_*.cpp join it here and from cmake/parts/30-*.cmake), the picture
+# generator, the sample issue built into ${CMAKE_BINARY_DIR}/kelvo17.exe,
+# tests and benchmark.
 find_package(tomlplusplus QUIET)
 if(NOT TARGET tomlplusplus::tomlplusplus)
   find_package(PkgConfig REQUIRED)
@@ -23,8 +24,7 @@ endif()
 file(GLOB kelvo_make_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kelvo-make/*.cpp)
 list(FILTER kelvo_make_sources EXCLUDE REGEX "/(main|module_[^/]*)\\.cpp$")
 add_library(kelvo_make_lib STATIC ${kelvo_make_sources})
-target_include_directories(kelvo_make_lib PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kelvo_make_lib PUBLIC tomlplusplus::tomlplusplus)
+target_link_libraries(kelvo_make_lib PUBLIC kelvo_toolkit tomlplusplus::tomlplusplus)
 target_compile_definitions(kelvo_make_lib PUBLIC KELVO_VERSION="${PROJECT_VERSION}")
 
 file(GLOB kelvo_make_module_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kelvo-make/module_*.cpp)
