@@ -56,13 +56,7 @@ int cmd_module(const Args& args) {
   const std::string output = *line.args.value("--output");
   try {
     const toolkit::Bytes bytes = toolkit::read_file(input);
-    const modimage::Conversion conversion = [&] {
-      try {
-        return modimage::convert_protracker(bytes);
-      } catch (const std::exception& e) {
-        throw toolkit::ToolError(toolkit::SourcePos{input}, e.what());
-      }
-    }();
+    const auto conversion = toolkit::about_file(input, [&] { return modimage::convert_protracker(bytes); });
     for (const auto& n : conversion.notes) std::cerr << input << ": " << n.to_string() << "\n";
     const auto image = modimage::write_module_image(conversion.song);
     toolkit::write_file(output, image);

@@ -24,13 +24,11 @@ std::vector<std::uint8_t> load_song(const std::string& path, std::ostream& notes
       throw toolkit::ToolError(toolkit::SourcePos{path}, "neither a module image nor a ProTracker module");
     return bytes;
   }
-  try {
+  return toolkit::about_file(path, [&] {
     const auto conversion = modimage::convert_protracker(bytes);
     for (const auto& n : conversion.notes) notes << path << ": " << n.to_string() << "\n";
     return modimage::write_module_image(conversion.song);
-  } catch (const std::exception& e) {
-    throw toolkit::ToolError(toolkit::SourcePos{path}, e.what());
-  }
+  });
 }
 
 }  // namespace kelvo::make

@@ -25,6 +25,20 @@ class ToolError : public std::runtime_error {
       : std::runtime_error(where.str() + ": " + message) {}
 };
 
+// Runs `work` on a file's contents when its faults cannot name the file (a
+// parser given only text): any other exception comes out as a ToolError
+// naming `file`, after which its own message follows ("line 3: ...").
+template <class Work>
+auto about_file(const std::string& file, Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const ToolError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ToolError(SourcePos{file}, e.what());
+  }
+}
+
 // Warnings gathered while a tool works; the tool prints them.
 class Diagnostics {
  public:
