@@ -4,7 +4,7 @@
 add_library(kelvo_romfont_lib STATIC tools/romfont/font_text.cpp tools/romfont/psf.cpp)
 target_include_directories(kelvo_romfont_lib PUBLIC ${CMAKE_SOURCE_DIR})
 add_executable(kelvo-romfont tools/romfont/main.cpp)
-target_link_libraries(kelvo-romfont PRIVATE kelvo_romfont_lib)
+target_link_libraries(kelvo-romfont PRIVATE kelvo_romfont_lib kelvo_toolkit)
 
 # The ROM font lives as text art in data/rom_font/ and becomes a C++ array
 # inside the platform library.

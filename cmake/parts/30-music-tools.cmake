@@ -16,7 +16,7 @@ add_library(kelvo_songc_lib STATIC
 target_link_libraries(kelvo_songc_lib PUBLIC kelvo_modimage)
 
 add_executable(songc ${CMAKE_SOURCE_DIR}/tools/songc/main.cpp)
-target_link_libraries(songc PRIVATE kelvo_songc_lib)
+target_link_libraries(songc PRIVATE kelvo_songc_lib kelvo_toolkit)
 
 # The built-in song, compiled into the reader.
 set(KELVO_SONG ${CMAKE_SOURCE_DIR}/magazine/music/kelvo17.song)

@@ -9,7 +9,7 @@ add_library(kelvo_data_text STATIC
 target_include_directories(kelvo_data_text PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(kelvo-data ${CMAKE_SOURCE_DIR}/tools/kelvo-data/main.cpp)
-target_link_libraries(kelvo-data PRIVATE kelvo_data_text)
+target_link_libraries(kelvo-data PRIVATE kelvo_data_text kelvo_toolkit)
 
 set(kelvo_generated_data ${CMAKE_BINARY_DIR}/generated/data)
 add_custom_command(
@@ -55,7 +55,7 @@ function(kelvo_display_golden_frame)
   add_library(kelvo_golden_frame STATIC ${CMAKE_SOURCE_DIR}/tests/golden/golden_frame.cpp)
   target_link_libraries(kelvo_golden_frame PUBLIC kelvo_frontend)
   add_executable(kelvo-golden ${CMAKE_SOURCE_DIR}/tools/kelvo-golden/main.cpp)
-  target_link_libraries(kelvo-golden PRIVATE kelvo_golden_frame)
+  target_link_libraries(kelvo-golden PRIVATE kelvo_golden_frame kelvo_toolkit)
   target_compile_definitions(kelvo-golden PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(KELVO_TESTS)
     kelvo_add_test(golden_frame_test ${CMAKE_SOURCE_DIR}/tests/golden/golden_frame_test.cpp LIBS kelvo_golden_frame)
