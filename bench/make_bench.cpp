@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "tools/kelvo-make/command_args.h"
-#include "tools/kelvo-make/host_files.h"
+#include "formats/archive_key.h"
 #include "tools/kelvo-make/issue.h"
 #include "tools/kelvo-make/manifest.h"
 #include "tools/kelvo-make/page_coding.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -21,13 +21,13 @@ void BM_BuildSampleIssue(benchmark::State& state) {
   const std::vector<fs::path> search = {fs::path(KELVO_BINARY_DIR) / "generated/pictures"};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const Bytes text = read_host_file(manifest_path);
+    const Bytes text = kelvo::toolkit::read_file(manifest_path);
     const Manifest manifest =
         parse_manifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
                        manifest_path.string());
     Diagnostics diagnostics;
     const Issue issue = assemble_issue(manifest, manifest_path.parent_path(), search, diagnostics);
-    const Bytes file = write_issue(issue, default_archive_key());
+    const Bytes file = write_issue(issue, kelvo::formats::kDefaultArchiveKey);
     bytes = file.size();
     benchmark::DoNotOptimize(file.data());
   }
@@ -40,7 +40,7 @@ void BM_PackPage(benchmark::State& state) {
   const std::string text = "Run-length packing keeps a page of prose to a quarter of its size. ";
   for (int r = 1; r < 24; ++r)
     for (int c = 2; c < 78; ++c) page.ch(r, c) = static_cast<std::uint8_t>(text[(r * 76 + c) % text.size()]);
-  const Bytes planes = page_planes(page, default_archive_key());
+  const Bytes planes = page_planes(page, kelvo::formats::kDefaultArchiveKey);
   for (auto _ : state) {
     const Bytes packed = pack_rle(planes);
     benchmark::DoNotOptimize(packed.data());

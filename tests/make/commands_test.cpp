@@ -5,20 +5,20 @@
 
 #include <filesystem>
 
+#include "formats/archive_key.h"
+#include "program/program.h"
 #include "tests/support/temp_dir.h"
-#include "tools/kelvo-make/command_args.h"
 #include "tools/kelvo-make/commands.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue.h"
 #include "tools/kelvo-make/issue_reader.h"
 #include "tools/kelvo-make/manifest.h"
 #include "tools/kelvo-make/unpack.h"
-#include "program/program.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
 namespace {
 
-using testing::TempDir;
+using toolkit::testing::TempDir;
 namespace fs = std::filesystem;
 
 std::string bin_page(char fill, std::uint8_t attribute) {
@@ -73,7 +73,7 @@ TEST(Commands, BuildUnpackBuildGivesTheSameFileByteForByte) {
     ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", first, "--key", key}), 0);
     ASSERT_EQ(run(cmd_unpack, {first, "-o", (dir / "out").string(), "--key", key}), 0);
     ASSERT_EQ(run(cmd_build, {(dir / "out/issue.toml").string(), "-o", second, "--key", key}), 0);
-    EXPECT_EQ(read_host_file(first), read_host_file(second)) << key;
+    EXPECT_EQ(toolkit::read_file(first), toolkit::read_file(second)) << key;
     EXPECT_EQ(run(cmd_list, {first, "--key", key}), 0);
   }
   EXPECT_TRUE(fs::exists(dir / "out/a00-p01.ans"));
@@ -82,12 +82,54 @@ TEST(Commands, BuildUnpackBuildGivesTheSameFileByteForByte) {
 }
 
 TEST(Commands, TheDefaultKeyIsTheReaders) {
-  EXPECT_EQ(default_archive_key(), kelvo::ProgramOptions{}.archive_key);
+  EXPECT_EQ(formats::kDefaultArchiveKey, kelvo::ProgramOptions{}.archive_key);
   TempDir dir;
   write_sources(dir);
   ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", (dir / "k.exe").string()}), 0);
-  EXPECT_TRUE(read_issue(read_host_file(dir / "k.exe"), kelvo::ProgramOptions{}.archive_key).whole());
-  EXPECT_FALSE(read_issue(read_host_file(dir / "k.exe"), 0x1111).whole());
+  EXPECT_TRUE(read_issue(toolkit::read_file(dir / "k.exe"), kelvo::ProgramOptions{}.archive_key).whole());
+  EXPECT_FALSE(read_issue(toolkit::read_file(dir / "k.exe"), 0x1111).whole());
+}
+
+struct LineCase {
+  int (*command)(const Args&);
+  Args args;
+  int status;
+  const char* err;  // all of stderr
+};
+
+TEST(Commands, CommandLineMistakesExitWithTwoAndOneLine) {
+  const std::vector<LineCase> cases = {
+      {cmd_build, {"--x"}, 2, "kelvo-make build: unknown option '--x'\n"},
+      {cmd_build, {"m.toml", "--key"}, 2, "kelvo-make build: option '--key' needs a value (HEX)\n"},
+      {cmd_build, {"m.toml", "--key=4B1"}, 2,
+       "kelvo-make build: --key takes four hex digits (for example 4B17 or 0x4B17), not '4B1'\n"},
+      {cmd_list, {"a.exe", "b.exe"}, 2, "kelvo-make list: unexpected argument 'b.exe'\n"},
+      {cmd_unpack, {"i.exe"}, 2, "kelvo-make unpack: missing -o DIR\n"},
+      {cmd_unpack, {"i.exe", "-o", "out", "--key", "x"}, 2,
+       "kelvo-make unpack: --key takes four hex digits (for example 4B17 or 0x4B17), not 'x'\n"},
+      {cmd_build, {"--help"}, 0, ""},
+      {cmd_list, {"-h"}, 0, ""},
+      {cmd_unpack, {"--help", "--x"}, 0, ""},
+  };
+  for (const LineCase& c : cases) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = c.command(c.args);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, c.status) << c.args[0];
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.args[0];
+    EXPECT_EQ(out.starts_with("usage: kelvo-make "), status == 0) << out;
+  }
+}
+
+TEST(Commands, TakeTheirOptionsInEveryForm) {
+  TempDir dir;
+  write_sources(dir);
+  const std::string issue = (dir / "i.exe").string();
+  ASSERT_EQ(run(cmd_build, {"--key=0x1234", "--output=" + issue, "--", (dir / "issue.toml").string()}), 0);
+  EXPECT_TRUE(read_issue(toolkit::read_file(issue), 0x1234).whole());
+  ASSERT_EQ(run(cmd_unpack, {issue, "--output", (dir / "out").string(), "--key", "1234"}), 0);
+  EXPECT_EQ(run(cmd_list, {"--key=1234", issue}), 0);
 }
 
 struct KeyCase {
@@ -101,7 +143,15 @@ TEST(Commands, ParsesKeysOfFourHexDigits) {
       {"4B1", std::nullopt}, {"4B170", std::nullopt}, {"0x", std::nullopt}, {"4G17", std::nullopt},
       {"", std::nullopt}, {"-123", std::nullopt},
   };
-  for (const KeyCase& c : cases) EXPECT_EQ(parse_key(c.text), c.key) << c.text;
+  for (const KeyCase& c : cases) EXPECT_EQ(formats::parse_archive_key(c.text), c.key) << c.text;
+  static_assert(formats::parse_archive_key("0x4B17") == 0x4B17);
+}
+
+TEST(Commands, WritesKeysAsFourDigitsThatReadBack) {
+  EXPECT_EQ(formats::archive_key_text(0x4B17), "4B17");
+  EXPECT_EQ(formats::archive_key_text(0x00A0), "00A0");
+  for (unsigned key : {0u, 0x000Fu, 0x1234u, 0xABCDu, 0xFFFFu})
+    EXPECT_EQ(formats::parse_archive_key(formats::archive_key_text(static_cast<std::uint16_t>(key))), key);
 }
 
 TEST(Commands, UnpackNamesFilesByNumbersOnly) {
@@ -109,13 +159,13 @@ TEST(Commands, UnpackNamesFilesByNumbersOnly) {
   Issue issue;
   issue.articles.push_back({"Evil", "..\\..\\X.EXE", {{ScreenPage{}, -1}}});
   issue.articles.push_back({"Evil 2", "/etc/passwd", {}});
-  write_host_file(dir / "evil.exe", write_issue(issue, default_archive_key()));
+  toolkit::write_file(dir / "evil.exe", write_issue(issue, formats::kDefaultArchiveKey));
   ASSERT_EQ(run(cmd_unpack, {(dir / "evil.exe").string(), "-o", (dir / "out").string()}), 0);
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a00-p01.ans", "a00-p01.bin", "evil.exe", "issue.toml", "out"}));
-  const Bytes manifest = read_host_file(dir / "out/issue.toml");
+  const Bytes manifest = toolkit::read_file(dir / "out/issue.toml");
   EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("name = \"..\\\\..\\\\X.EXE\""), std::string::npos);
 }
 
@@ -123,9 +173,9 @@ TEST(Commands, UnpackAndListRefuseADamagedIssueWithoutWriting) {
   TempDir dir;
   write_sources(dir);
   ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", (dir / "i.exe").string()}), 0);
-  Bytes file = read_host_file(dir / "i.exe");
+  Bytes file = toolkit::read_file(dir / "i.exe");
   file.resize(file.size() - 1000);  // cuts into the picture
-  write_host_file(dir / "cut.exe", file);
+  toolkit::write_file(dir / "cut.exe", file);
   EXPECT_EQ(run(cmd_unpack, {(dir / "cut.exe").string(), "-o", (dir / "out").string()}), 1);
   EXPECT_FALSE(fs::exists(dir / "out"));
   EXPECT_EQ(run(cmd_list, {(dir / "cut.exe").string()}), 1);
@@ -137,14 +187,14 @@ TEST(Commands, AFailedBuildLeavesTheOldOutputAndNoTemporaryFile) {
   write_sources(dir);
   const fs::path out = dir / "kelvo17.exe";
   ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", out.string()}), 0);
-  const Bytes before = read_host_file(out);
+  const Bytes before = toolkit::read_file(out);
   dir.write("prose.txt", "now {purple} is wrong\n");
   EXPECT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", out.string()}), 1);
-  EXPECT_EQ(read_host_file(out), before);
+  EXPECT_EQ(toolkit::read_file(out), before);
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 6);  // art.ans raw.bin prose.txt pics issue.toml kelvo17.exe
-  EXPECT_THROW(write_host_file(dir / "no/such/dir/x.exe", Bytes{1}), MakeError);
+  EXPECT_THROW(toolkit::write_file(dir / "no/such/dir/x.exe", Bytes{1}), MakeError);
 }
 
 struct ManifestCase {
@@ -253,8 +303,8 @@ TEST(SampleIssue, UnpacksAndBuildsBackByteForByte) {
   TempDir dir;
   ASSERT_EQ(run(cmd_unpack, {sample.string(), "-o", (dir / "out").string()}), 0);
   ASSERT_EQ(run(cmd_build, {(dir / "out/issue.toml").string(), "-o", (dir / "again.exe").string()}), 0);
-  EXPECT_EQ(read_host_file(dir / "again.exe"), read_host_file(sample));
-  const ReadIssue read = read_issue(read_host_file(sample), default_archive_key());
+  EXPECT_EQ(toolkit::read_file(dir / "again.exe"), toolkit::read_file(sample));
+  const ReadIssue read = read_issue(toolkit::read_file(sample), formats::kDefaultArchiveKey);
   ASSERT_TRUE(read.whole());
   EXPECT_GE(read.articles.size(), 12u);
   bool fifteen = false, forty = false;

@@ -1,5 +1,5 @@
 // A fresh directory per test under the host's temp directory, removed
-// afterwards.
+// afterwards; for the tools' tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +8,13 @@
 #include <fstream>
 #include <string>
 
-namespace kelvo::make::testing {
+namespace kelvo::toolkit::testing {
 
 class TempDir {
  public:
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kelvo-make-") + info->test_suite_name() + "-" + info->name();
+    std::string name = std::string("kelvo-tools-") + info->test_suite_name() + "-" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
     path_ = std::filesystem::temp_directory_path() / name;
@@ -34,4 +34,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace kelvo::make::testing
+}  // namespace kelvo::toolkit::testing

@@ -166,30 +166,30 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
 
 Bytes write_ansi(const ScreenPage& page, const std::string& title) {
   static constexpr std::uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  Bytes out;
-  const auto text = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
-  text("\x1b[0m\x1b[2J");
+  // The art is text: it is composed as a string and becomes bytes once,
+  // with the SAUCE record behind it.
+  std::string art = "\x1b[0m\x1b[2J";
   int current = -1;
   for (int r = 0; r < kPageRows; ++r) {
     for (int c = 0; c < kPageColumns; ++c) {
       const std::uint8_t a = page.attr(r, c);
       if (a != current) {
-        std::string sgr = "\x1b[0";
-        if (a & 0x08) sgr += ";1";
-        if (a & 0x80) sgr += ";5";
-        sgr += ";3" + std::to_string(kPcToAnsi[a & 7]) + ";4" + std::to_string(kPcToAnsi[(a >> 4) & 7]) + "m";
-        text(sgr);
+        art += "\x1b[0";
+        if (a & 0x08) art += ";1";
+        if (a & 0x80) art += ";5";
+        art += ";3" + std::to_string(kPcToAnsi[a & 7]) + ";4" + std::to_string(kPcToAnsi[(a >> 4) & 7]) + "m";
         current = a;
       }
       std::uint8_t ch = page.ch(r, c);
       if (ch == '\t' || ch == '\n' || ch == '\r' || ch == kEof || ch == kEsc) ch = ' ';
-      put8(out, ch);
+      art += static_cast<char>(ch);
     }
   }
-  text("\x1b[0m");
+  art += "\x1b[0m";
+  const std::uint32_t file_size = static_cast<std::uint32_t>(art.size());
+  art += static_cast<char>(kEof);
+  Bytes out(art.begin(), art.end());
   // SAUCE: character art, ANSi, 80 x 25, iCE colours (bright backgrounds).
-  const std::uint32_t file_size = static_cast<std::uint32_t>(out.size());
-  put8(out, kEof);
   Bytes sauce(kSauceBytes, ' ');
   std::memcpy(sauce.data(), "SAUCE00", 7);
   for (std::size_t k = 0; k < std::min<std::size_t>(title.size(), 35); ++k) sauce[7 + k] = title[k];

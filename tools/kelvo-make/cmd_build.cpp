@@ -2,29 +2,35 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tools/kelvo-make/command_args.h"
 #include "tools/kelvo-make/commands.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue.h"
+#include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
 namespace {
 
-constexpr const char* kBuildHelp = R"(usage: kelvo-make build MANIFEST [-o kelvo17.exe] [--key HEX] [--search DIR]...
+constexpr toolkit::OptionSpec kBuildOptions[] = {
+    {.name = "--output",
+     .takes = toolkit::Takes::Value,
+     .help = "the issue to write (default kelvo17.exe, the name the\nreader opens)",
+     .value_name = "FILE",
+     .alias = 'o'},
+    kKeyOption,
+    {.name = "--search",
+     .takes = toolkit::Takes::Value,
+     .help = "another directory to look for page and picture files in,\nafter the manifest's own directory (may be repeated)",
+     .value_name = "DIR",
+     .repeats = true},
+};
 
-Builds an issue: a small DOS program (it tells DOS users to open the file
+constexpr const char* kAbout = R"(Builds an issue: a small DOS program (it tells DOS users to open the file
 with the Kelvo reader) with the articles appended, pages run-length packed
 and, like the pictures, scrambled with the key.
+)";
 
-  -o FILE       the issue to write (default kelvo17.exe, the name the
-                reader opens)
-  --key HEX     the scrambling key, four hex digits, 0x optional; the
-                default is the reader's own default
-  --search DIR  another directory to look for page and picture files in,
-                after the manifest's own directory (may be repeated)
-
-The manifest (TOML) lists the articles in menu order:
+constexpr const char* kDetails = R"(The manifest (TOML) lists the articles in menu order:
 
   [[article]]
   title = "A reader's guide"        # UTF-8, at most 40 characters
@@ -49,52 +55,39 @@ own_font = true; it is never changed.
 
 }  // namespace
 
+const toolkit::CommandSpec& build_command() {
+  static const toolkit::CommandSpec spec{.program = "kelvo-make build",
+                                         .operands = "MANIFEST",
+                                         .min_operands = 1,
+                                         .max_operands = 1,
+                                         .options = kBuildOptions,
+                                         .about = kAbout,
+                                         .details = kDetails};
+  return spec;
+}
+
 int cmd_build(const Args& args) {
-  std::string manifest_path, output = "kelvo17.exe";
-  std::uint16_t key = default_archive_key();
+  const toolkit::CommandLine line = toolkit::read_command_line(build_command(), args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const std::optional<std::uint16_t> key = archive_key_option(build_command(), line.args);
+  if (!key) return 2;
+  const std::string manifest_path = line.args.operands[0];
+  const std::string output = line.args.value("--output").value_or("kelvo17.exe");
   std::vector<std::filesystem::path> search;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--help" || a == "-h") {
-      std::cout << kBuildHelp;
-      return 0;
-    } else if (a == "-o" && has_value) {
-      output = args[++i];
-    } else if (a == "--key" && has_value) {
-      const auto parsed = parse_key(args[++i]);
-      if (!parsed) {
-        std::cerr << "kelvo-make build: --key takes four hex digits (for example 4B17 or 0x4B17), not '"
-                  << args[i] << "'\n";
-        return 2;
-      }
-      key = *parsed;
-    } else if (a == "--search" && has_value) {
-      search.emplace_back(args[++i]);
-    } else if (!a.empty() && a[0] != '-' && manifest_path.empty()) {
-      manifest_path = a;
-    } else {
-      std::cerr << "kelvo-make build: unexpected argument '" << a << "'\n" << kBuildHelp;
-      return 2;
-    }
-  }
-  if (manifest_path.empty()) {
-    std::cerr << kBuildHelp;
-    return 2;
-  }
+  for (const std::string& dir : line.args.values("--search")) search.emplace_back(dir);
   try {
-    const Bytes text = read_host_file(manifest_path);
-    const Manifest manifest =
-        parse_manifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), manifest_path);
+    const std::string text = toolkit::read_text_file(manifest_path);
+    const Manifest manifest = parse_manifest(text, manifest_path);
     Diagnostics diagnostics;
     const Issue issue = assemble_issue(manifest, std::filesystem::path(manifest_path).parent_path(), search, diagnostics);
     for (const std::string& w : diagnostics.warnings()) std::cerr << w << '\n';
-    const Bytes file = write_issue(issue, key);
-    write_host_file(output, file);
+    const Bytes file = write_issue(issue, *key);
+    toolkit::write_file(output, file);
     std::size_t pages = 0;
     for (const IssueArticle& article : issue.articles) pages += article.pages.size();
     std::cout << output << ": " << issue.articles.size() << " articles, " << pages << " pages, "
-              << issue.pictures.size() << " pictures, " << file.size() << " bytes, key " << key_text(key) << '\n';
+              << issue.pictures.size() << " pictures, " << file.size() << " bytes, key "
+              << formats::archive_key_text(*key) << '\n';
     return 0;
   } catch (const MakeError& e) {
     std::cerr << e.what() << '\n';

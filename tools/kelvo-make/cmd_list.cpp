@@ -2,18 +2,18 @@
 #include <cstdio>
 #include <iostream>
 
-#include "tools/kelvo-make/command_args.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/cp437.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue_reader.h"
+#include "tools/kelvo-make/key_option.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
 namespace {
 
-constexpr const char* kListHelp = R"(usage: kelvo-make list FILE [--key HEX]
+constexpr toolkit::OptionSpec kListOptions[] = {kKeyOption};
 
-Shows an issue's directory: each article's number, title, 8.3 name and page
+constexpr const char* kAbout = R"(Shows an issue's directory: each article's number, title, 8.3 name and page
 count, each page's packed size and picture, each picture's kind and size,
 and anything the reader would stumble over. Exits with 1 when the issue is
 damaged. --key is needed only to check pages scrambled with another key.
@@ -27,35 +27,25 @@ std::string hex(std::uint64_t v) {
 
 }  // namespace
 
+const toolkit::CommandSpec& list_command() {
+  static const toolkit::CommandSpec spec{.program = "kelvo-make list",
+                                         .operands = "FILE",
+                                         .min_operands = 1,
+                                         .max_operands = 1,
+                                         .options = kListOptions,
+                                         .about = kAbout};
+  return spec;
+}
+
 int cmd_list(const Args& args) {
-  std::string path;
-  std::uint16_t key = default_archive_key();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kListHelp;
-      return 0;
-    } else if (a == "--key" && i + 1 < args.size()) {
-      const auto parsed = parse_key(args[++i]);
-      if (!parsed) {
-        std::cerr << "kelvo-make list: --key takes four hex digits, not '" << args[i] << "'\n";
-        return 2;
-      }
-      key = *parsed;
-    } else if (!a.empty() && a[0] != '-' && path.empty()) {
-      path = a;
-    } else {
-      std::cerr << "kelvo-make list: unexpected argument '" << a << "'\n" << kListHelp;
-      return 2;
-    }
-  }
-  if (path.empty()) {
-    std::cerr << kListHelp;
-    return 2;
-  }
+  const toolkit::CommandLine line = toolkit::read_command_line(list_command(), args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const std::optional<std::uint16_t> key = archive_key_option(list_command(), line.args);
+  if (!key) return 2;
+  const std::string path = line.args.operands[0];
   try {
-    const Bytes file = read_host_file(path);
-    const ReadIssue issue = read_issue(file, key);
+    const Bytes file = toolkit::read_file(path);
+    const ReadIssue issue = read_issue(file, *key);
     std::cout << path << ": " << file.size() << " bytes, archive at " << issue.archive_start
               << ", directory " << issue.directory_bytes << " bytes, " << issue.articles.size()
               << " articles, " << issue.pictures.size() << " pictures\n";

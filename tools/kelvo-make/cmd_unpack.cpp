@@ -3,19 +3,27 @@
 #include <iostream>
 
 #include "tools/kelvo-make/ansi_art.h"
-#include "tools/kelvo-make/command_args.h"
 #include "tools/kelvo-make/commands.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/issue_reader.h"
+#include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
 #include "tools/kelvo-make/unpack.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
 namespace {
 
-constexpr const char* kUnpackHelp = R"(usage: kelvo-make unpack FILE -o DIR [--key HEX]
+constexpr toolkit::OptionSpec kUnpackOptions[] = {
+    {.name = "--output",
+     .takes = toolkit::Takes::Value,
+     .help = "the directory to write into (made when missing)",
+     .value_name = "DIR",
+     .alias = 'o',
+     .required = true},
+    kKeyOption,
+};
 
-Writes an issue out as DIR/issue.toml, each page as DIR/aNN-pMM.bin (the
+constexpr const char* kAbout = R"(Writes an issue out as DIR/issue.toml, each page as DIR/aNN-pMM.bin (the
 exact cells) and DIR/aNN-pMM.ans (for ANSI editors and viewers), and each
 picture as DIR/picture-K.pcx. Building DIR/issue.toml again with the same
 key gives the same file, byte for byte. File names come from article and
@@ -26,7 +34,7 @@ A damaged issue is reported (as 'list' does) and nothing is written.
 }  // namespace
 
 std::string unpacked_page_name(std::size_t article, std::size_t page) {
-  char buf[32];
+  char buf[48];  // room for any two numbers of 20 digits
   std::snprintf(buf, sizeof buf, "a%02zu-p%02zu.bin", article, page + 1);
   return buf;
 }
@@ -39,49 +47,37 @@ void unpack_issue(const Issue& issue, const std::filesystem::path& dir, const st
     for (std::size_t p = 0; p < issue.articles[a].pages.size(); ++p) {
       const ScreenPage& screen = issue.articles[a].pages[p].screen;
       std::filesystem::path bin = dir / unpacked_page_name(a, p);
-      write_host_file(bin, screen.cells);
-      write_host_file(bin.replace_extension(".ans"), write_ansi(screen, issue.articles[a].title));
+      toolkit::write_file(bin, screen.cells);
+      toolkit::write_file(bin.replace_extension(".ans"), write_ansi(screen, issue.articles[a].title));
     }
   }
   for (std::size_t k = 0; k < issue.pictures.size(); ++k)
-    write_host_file(dir / unpacked_picture_name(k), write_pcx(issue.pictures[k]));
+    toolkit::write_file(dir / unpacked_picture_name(k), write_pcx(issue.pictures[k]));
   const std::string text =
       manifest_text(issue, "Unpacked from " + origin + " by kelvo-make " KELVO_VERSION, unpacked_page_name,
                     unpacked_picture_name);
-  write_host_file(dir / "issue.toml", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  toolkit::write_text_file(dir / "issue.toml", text);
+}
+
+const toolkit::CommandSpec& unpack_command() {
+  static const toolkit::CommandSpec spec{.program = "kelvo-make unpack",
+                                         .operands = "FILE",
+                                         .min_operands = 1,
+                                         .max_operands = 1,
+                                         .options = kUnpackOptions,
+                                         .about = kAbout};
+  return spec;
 }
 
 int cmd_unpack(const Args& args) {
-  std::string path, out_dir;
-  std::uint16_t key = default_archive_key();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--help" || a == "-h") {
-      std::cout << kUnpackHelp;
-      return 0;
-    } else if (a == "-o" && has_value) {
-      out_dir = args[++i];
-    } else if (a == "--key" && has_value) {
-      const auto parsed = parse_key(args[++i]);
-      if (!parsed) {
-        std::cerr << "kelvo-make unpack: --key takes four hex digits, not '" << args[i] << "'\n";
-        return 2;
-      }
-      key = *parsed;
-    } else if (!a.empty() && a[0] != '-' && path.empty()) {
-      path = a;
-    } else {
-      std::cerr << "kelvo-make unpack: unexpected argument '" << a << "'\n" << kUnpackHelp;
-      return 2;
-    }
-  }
-  if (path.empty() || out_dir.empty()) {
-    std::cerr << kUnpackHelp;
-    return 2;
-  }
+  const toolkit::CommandLine line = toolkit::read_command_line(unpack_command(), args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const std::optional<std::uint16_t> key = archive_key_option(unpack_command(), line.args);
+  if (!key) return 2;
+  const std::string path = line.args.operands[0];
+  const std::string out_dir = *line.args.value("--output");
   try {
-    const ReadIssue read = read_issue(read_host_file(path), key);
+    const ReadIssue read = read_issue(toolkit::read_file(path), *key);
     if (!read.whole()) {
       std::cerr << path << ": the issue is damaged; nothing written ('kelvo-make list " << path
                 << "' shows where)\n";
@@ -98,7 +94,7 @@ int cmd_unpack(const Args& args) {
     unpack_issue(read.to_issue(), out_dir, std::filesystem::path(path).filename().string());
     std::cout << out_dir << ": " << read.articles.size() << " articles, " << read.pictures.size()
               << " pictures unpacked; build with: kelvo-make build "
-              << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << key_text(key) << '\n';
+              << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << formats::archive_key_text(*key) << '\n';
     return 0;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

@@ -1,39 +1,14 @@
-// Errors and warnings of kelvo-make. Every message names the file it is
-// about and, where that helps the author, the line and column.
+// Errors and warnings of kelvo-make: the tools' own, under the names the
+// issue code has always used. Every message names the file it is about
+// and, where that helps the author, the line and column.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-#include <vector>
+#include "tools/toolkit/diagnostics.h"
 
 namespace kelvo::make {
 
-// Where a message points: a file, optionally a line and column (1-based).
-struct SourcePos {
-  std::string file;
-  int line = 0;    // 0: the file as a whole
-  int column = 0;  // 0: the line as a whole
-
-  std::string str() const;
-};
-
-// A fault in the input that stops the command.
-class MakeError : public std::runtime_error {
- public:
-  MakeError(const SourcePos& where, const std::string& message)
-      : std::runtime_error(where.str() + ": " + message) {}
-};
-
-// Warnings gathered while a command works; the command prints them.
-class Diagnostics {
- public:
-  void warn(const SourcePos& where, const std::string& message) {
-    warnings_.push_back(where.str() + ": warning: " + message);
-  }
-  const std::vector<std::string>& warnings() const { return warnings_; }
-
- private:
-  std::vector<std::string> warnings_;
-};
+using toolkit::Diagnostics;
+using toolkit::SourcePos;
+using MakeError = toolkit::ToolError;
 
 }  // namespace kelvo::make

@@ -1,48 +1,82 @@
 // kelvo-make: the magazine maker's tool.
-#include <cstdio>
-#include <cstring>
+#include <iostream>
 #include <string>
 
 #include "tools/kelvo-make/commands.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kelvo-make COMMAND [ARGS]\n"
-    "\n"
-    "Issues:\n"
-    "  build MANIFEST [-o kelvo17.exe] [--key HEX]   make an issue from a manifest (TOML)\n"
-    "  list FILE [--key HEX]                         show an issue's articles, pages and pictures\n"
-    "  unpack FILE -o DIR [--key HEX]                write an issue back out as a manifest and pages\n"
-    "\n"
-    "Music:\n"
-    "  module IN.mod -o OUT.kmi                      convert a ProTracker module to a module image\n"
-    "  render SONG -o OUT.wav [--sound CARD] [--seconds N]\n"
-    "                                                play a song on an emulated card into a WAV file\n"
-    "  play SONG                                     play a song through the speakers\n"
-    "\n"
-    "'kelvo-make COMMAND --help' tells more about each command.\n";
+using namespace kelvo::make;
+namespace toolkit = kelvo::toolkit;
+
+struct Command {
+  const char* group;
+  const char* name;
+  const char* summary;
+  const toolkit::CommandSpec& (*spec)();
+  int (*run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"Issues", "build", "make an issue from a manifest (TOML)", build_command, cmd_build},
+    {"Issues", "list", "show an issue's articles, pages and pictures", list_command, cmd_list},
+    {"Issues", "unpack", "write an issue back out as a manifest and pages", unpack_command, cmd_unpack},
+    {"Music", "module", "convert a ProTracker module to a module image", module_command, cmd_module},
+    {"Music", "render", "play a song on an emulated card into a WAV file", render_command, cmd_render},
+    {"Music", "play", "play a song through the speakers", play_command, cmd_play},
+};
+
+constexpr toolkit::OptionSpec kOptions[] = {{.name = "--version", .help = "print the version"}};
+
+// The commands by group, each with its synopsis (from its own table) and
+// what it is for.
+std::string command_list() {
+  std::string out;
+  std::string group;
+  std::vector<std::pair<std::string, std::string>> rows;
+  const auto flush = [&] {
+    if (!rows.empty()) out += (out.empty() ? "" : "\n") + group + ":\n" + toolkit::two_columns(rows, 0);
+    rows.clear();
+  };
+  for (const Command& c : kCommands) {
+    if (c.group != group) {
+      flush();
+      group = c.group;
+    }
+    std::string line = toolkit::synopsis(c.spec());
+    line.erase(0, line.find(' ') + 1);  // without "kelvo-make "
+    rows.emplace_back(line, c.summary);
+  }
+  flush();
+  return out + "\n'kelvo-make COMMAND --help' tells more about each command.\n";
+}
+
+const toolkit::CommandSpec& main_command() {
+  static const toolkit::CommandSpec spec{.program = "kelvo-make",
+                                         .operands = "COMMAND [ARGS]",
+                                         .options = kOptions,
+                                         .about = "The magazine maker's tool: issues from ordinary files, and their music.\n",
+                                         .details = command_list(),
+                                         .options_first = true};
+  return spec;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace kelvo::make;
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  const Args args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << toolkit::usage_text(main_command());
+    return 2;
   }
-  if (!std::strcmp(argv[1], "--version")) {
-    std::puts("kelvo-make " KELVO_VERSION);
-    return 0;
+  for (const Command& c : kCommands)
+    if (args[0] == c.name) return c.run(Args(args.begin() + 1, args.end()));
+  if (!args[0].starts_with('-')) {
+    std::cerr << "kelvo-make: unknown command '" << args[0] << "'\n" << toolkit::usage_text(main_command());
+    return 2;
   }
-  const std::string command = argv[1];
-  const Args args(argv + 2, argv + argc);
-  if (command == "build") return cmd_build(args);
-  if (command == "list") return cmd_list(args);
-  if (command == "unpack") return cmd_unpack(args);
-  if (command == "module") return cmd_module(args);
-  if (command == "render") return cmd_render(args);
-  if (command == "play") return cmd_play(args);
-  std::fprintf(stderr, "kelvo-make: unknown command '%s'\n%s", command.c_str(), kUsage);
-  return 2;
+  const toolkit::CommandLine line = toolkit::read_command_line(main_command(), args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  if (line.args.has("--version")) std::cout << "kelvo-make " KELVO_VERSION "\n";
+  return 0;
 }

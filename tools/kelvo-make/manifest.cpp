@@ -7,8 +7,8 @@
 
 #include "tools/kelvo-make/ansi_art.h"
 #include "tools/kelvo-make/cp437.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/text_pages.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
 namespace {
@@ -172,7 +172,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       const std::filesystem::path path = resolve(page.source, base, search, page.where);
       const std::string name = path.string();
       const std::string ext = lower_extension(path);
-      const Bytes data = read_host_file(path);
+      const Bytes data = toolkit::read_file(path);
       std::vector<ScreenPage> screens;
       if (ext == ".ans") {
         AnsiReadResult art = read_ansi(data, name);
@@ -198,7 +198,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       int picture = -1;
       if (!page.picture.empty()) {
         const std::filesystem::path pic_path = resolve(page.picture, base, search, page.where);
-        Picture decoded = read_pcx_file(read_host_file(pic_path), pic_path.string());
+        Picture decoded = read_pcx_file(toolkit::read_file(pic_path), pic_path.string());
         const auto same = std::find(issue.pictures.begin(), issue.pictures.end(), decoded);
         picture = static_cast<int>(same - issue.pictures.begin());
         if (same == issue.pictures.end()) issue.pictures.push_back(std::move(decoded));

@@ -1,26 +1,12 @@
 #include "tools/kelvo-make/module_files.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <ostream>
 
 #include "tools/modimage/module_image_writer.h"
 #include "tools/modimage/protracker.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
-
-std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool write_host_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 namespace {
 
 bool looks_like_protracker(const std::vector<std::uint8_t>& bytes) {
@@ -31,27 +17,18 @@ bool looks_like_protracker(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> load_song(const std::string& path, std::ostream& notes) {
-  auto bytes = read_host_file(path);
-  if (!bytes) {
-    std::cerr << "kelvo-make: cannot read " << path << "\n";
-    return std::nullopt;
-  }
-  if (!looks_like_protracker(*bytes)) {
-    if (bytes->size() < 76 || (*bytes)[0] == 0) {
-      std::cerr << "kelvo-make: " << path << " is neither a module image nor a ProTracker module\n";
-      return std::nullopt;
-    }
+std::vector<std::uint8_t> load_song(const std::string& path, std::ostream& notes) {
+  toolkit::Bytes bytes = toolkit::read_file(path);
+  if (!looks_like_protracker(bytes)) {
+    if (bytes.size() < 76 || bytes[0] == 0)
+      throw toolkit::ToolError(toolkit::SourcePos{path}, "neither a module image nor a ProTracker module");
     return bytes;
   }
-  try {
-    const auto conversion = modimage::convert_protracker(*bytes);
+  return toolkit::about_file(path, [&] {
+    const auto conversion = modimage::convert_protracker(bytes);
     for (const auto& n : conversion.notes) notes << path << ": " << n.to_string() << "\n";
     return modimage::write_module_image(conversion.song);
-  } catch (const std::exception& e) {
-    std::cerr << "kelvo-make: " << path << ": " << e.what() << "\n";
-    return std::nullopt;
-  }
+  });
 }
 
 }  // namespace kelvo::make

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tools/kelvo-make/module_files.h"
 #include "tools/modimage/module_image_reader.h"
 #include "tools/modimage/pcm_levels.h"
+#include "tools/toolkit/files.h"
 
 #ifdef KELVO_MAKE_SDL
 #include <SDL.h>
@@ -34,57 +36,70 @@ struct RenderOptions {
   std::optional<double> seconds;
 };
 
-// Parses the options shared by render and play; prints the reason and
+constexpr toolkit::OptionSpec kOutputOption{.name = "--output",
+                                            .takes = toolkit::Takes::Value,
+                                            .help = "the WAV file to write",
+                                            .value_name = "OUT.wav",
+                                            .alias = 'o',
+                                            .required = true};
+constexpr toolkit::OptionSpec kSoundOption{.name = "--sound",
+                                           .takes = toolkit::Takes::Value,
+                                           .help = "sb, sbpro, sb16 (default), pas, pasplus, pas16",
+                                           .value_name = "CARD"};
+constexpr toolkit::OptionSpec kRenderSecondsOption{.name = "--seconds",
+                                                   .takes = toolkit::Takes::Value,
+                                                   .help = "how long (default: until the song starts repeating)",
+                                                   .value_name = "N"};
+constexpr toolkit::OptionSpec kPlaySecondsOption{.name = "--seconds",
+                                                 .takes = toolkit::Takes::Value,
+                                                 .help = "how long (default: until stopped)",
+                                                 .value_name = "N"};
+constexpr toolkit::OptionSpec kRateOption{.name = "--rate",
+                                          .takes = toolkit::Takes::Value,
+                                          .help = "the mixing rate asked of the card (default 44100; each\n"
+                                                  "card keeps to its range: the SB and SB Pro stop at 22050 Hz)",
+                                          .value_name = "HZ"};
+constexpr toolkit::OptionSpec kRenderOptions[] = {kOutputOption, kSoundOption, kRenderSecondsOption, kRateOption};
+constexpr toolkit::OptionSpec kPlayOptions[] = {kSoundOption, kPlaySecondsOption, kRateOption};
+
+// Reads the options shared by render and play; prints what is wrong and
 // returns nullopt on a mistake.
-std::optional<RenderOptions> parse_options(const Args& args, bool wants_output, const char* usage) {
+std::optional<RenderOptions> render_options(const toolkit::CommandSpec& spec, const toolkit::ParsedArgs& args) {
   RenderOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--help" || a == "-h") {
-      std::cout << usage;
+  o.song = args.operands[0];
+  o.output = args.value("--output").value_or("");
+  if (const auto text = args.value("--sound")) {
+    std::string error;
+    const auto sound = platform::parse_sound_option(*text, &error);
+    if (!sound) {
+      toolkit::usage_mistake(spec, error, std::cerr);
       return std::nullopt;
-    } else if (a == "-o" && has_value && wants_output) {
-      o.output = args[++i];
-    } else if (a == "--sound" && has_value) {
-      std::string error;
-      const auto sound = platform::parse_sound_option(args[++i], &error);
-      if (!sound) {
-        std::cerr << "kelvo-make: " << error << "\n";
-        return std::nullopt;
-      }
-      if (sound->card == platform::CardKind::None) {
-        std::cerr << "kelvo-make: --sound none has nothing to play on\n";
-        return std::nullopt;
-      }
-      o.card = sound->card;
-    } else if (a == "--seconds" && has_value) {
-      try {
-        o.seconds = std::stod(args[++i]);
-      } catch (const std::exception&) {
-        o.seconds = -1;
-      }
-      if (!(*o.seconds > 0 && *o.seconds <= kMaxSeconds)) {
-        std::cerr << "kelvo-make: --seconds takes a number above 0 and at most " << kMaxSeconds << "\n";
-        return std::nullopt;
-      }
-    } else if (a == "--rate" && has_value) {
-      const int rate = std::atoi(args[++i].c_str());
-      if (rate < 4000 || rate > 48000) {
-        std::cerr << "kelvo-make: --rate takes 4000 to 48000 (the card keeps to its own range)\n";
-        return std::nullopt;
-      }
-      o.rate_hz = static_cast<std::uint16_t>(rate);
-    } else if (o.song.empty() && !a.empty() && a[0] != '-') {
-      o.song = a;
-    } else {
-      std::cerr << usage;
+    }
+    if (sound->card == platform::CardKind::None) {
+      toolkit::usage_mistake(spec, "--sound none has nothing to play on", std::cerr);
+      return std::nullopt;
+    }
+    o.card = sound->card;
+  }
+  if (const auto text = args.value("--seconds")) {
+    try {
+      o.seconds = std::stod(*text);
+    } catch (const std::exception&) {
+      o.seconds = -1;
+    }
+    if (!(*o.seconds > 0 && *o.seconds <= kMaxSeconds)) {
+      toolkit::usage_mistake(spec, "--seconds takes a number above 0 and at most " + std::to_string(int(kMaxSeconds)),
+                             std::cerr);
       return std::nullopt;
     }
   }
-  if (o.song.empty() || (wants_output && o.output.empty())) {
-    std::cerr << usage;
-    return std::nullopt;
+  if (const auto text = args.value("--rate")) {
+    const int rate = std::atoi(text->c_str());
+    if (rate < 4000 || rate > 48000) {
+      toolkit::usage_mistake(spec, "--rate takes 4000 to 48000 (the card keeps to its own range)", std::cerr);
+      return std::nullopt;
+    }
+    o.rate_hz = static_cast<std::uint16_t>(rate);
   }
   return o;
 }
@@ -118,81 +133,103 @@ void print_levels(const std::vector<std::uint8_t>& pcm, const platform::CardForm
                db(r.peak), db(r.rms), 100 * r.clipped_share, 100 * r.quiet_share, r.longest_quiet_s);
 }
 
-constexpr const char* kRenderUsage =
-    "usage: kelvo-make render SONG -o OUT.wav [--sound CARD] [--seconds N] [--rate HZ]\n"
-    "\n"
-    "Plays SONG (a module image, or a ProTracker .mod through the converter) on an\n"
-    "emulated sound card with the reader's player and writes what the card played\n"
-    "to a WAV file, in the card's own format.\n"
-    "  --sound CARD   sb, sbpro, sb16 (default), pas, pasplus, pas16\n"
-    "  --seconds N    how long (default: until the song starts repeating)\n"
-    "  --rate HZ      the mixing rate asked of the card (default 44100; each card\n"
-    "                 keeps to its range: the SB and SB Pro stop at 22050 Hz)\n";
-
-constexpr const char* kPlayUsage =
-    "usage: kelvo-make play SONG [--sound CARD] [--seconds N] [--rate HZ]\n"
-    "\n"
-    "Plays SONG through the speakers as the emulated card plays it, showing the\n"
-    "position, row and level. Ctrl+C stops it.\n";
-
 }  // namespace
 
+const toolkit::CommandSpec& render_command() {
+  static const toolkit::CommandSpec spec{
+      .program = "kelvo-make render",
+      .operands = "SONG",
+      .min_operands = 1,
+      .max_operands = 1,
+      .options = kRenderOptions,
+      .about = "Plays SONG (a module image, or a ProTracker .mod through the converter) on an\n"
+               "emulated sound card with the reader's player and writes what the card played\n"
+               "to a WAV file, in the card's own format.\n"};
+  return spec;
+}
+
+const toolkit::CommandSpec& play_command() {
+  static const toolkit::CommandSpec spec{
+      .program = "kelvo-make play",
+      .operands = "SONG",
+      .min_operands = 1,
+      .max_operands = 1,
+      .options = kPlayOptions,
+      .about = "Plays SONG through the speakers as the emulated card plays it, showing the\n"
+               "position, row and level. Ctrl+C stops it.\n"};
+  return spec;
+}
+
 int cmd_render(const Args& args) {
-  const auto o = parse_options(args, true, kRenderUsage);
-  if (!o) return args.size() == 1 && (args[0] == "--help" || args[0] == "-h") ? 0 : 2;
-  const auto image = load_song(o->song, std::cerr);
-  if (!image) return 1;
-  ModuleRenderer renderer(*image, o->card, o->rate_hz);
-  if (!renderer.ok()) {
-    std::cerr << "kelvo-make: the player refused " << o->song << " on " << platform::card_kind_name(o->card) << "\n";
+  const toolkit::CommandLine line = toolkit::read_command_line(render_command(), args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const auto o = render_options(render_command(), line.args);
+  if (!o) return 2;
+  try {
+    const std::vector<std::uint8_t> image = load_song(o->song, std::cerr);
+    ModuleRenderer renderer(image, o->card, o->rate_hz);
+    if (!renderer.ok())
+      throw toolkit::ToolError(toolkit::SourcePos{o->song},
+                               "the player refused it on " + std::string(platform::card_kind_name(o->card)));
+    const double seconds = o->seconds.value_or(default_seconds(image));
+    const auto format = renderer.format();
+    const bool progress = isatty(STDERR_FILENO);
+    std::vector<std::uint8_t> all;
+    toolkit::write_file_with(o->output, [&](const std::filesystem::path& temporary) {
+      platform::WavWriter wav(temporary.string());
+      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write");
+      const auto total_frames = static_cast<std::uint64_t>(seconds * format.rate_hz);
+      const std::uint32_t chunk = std::max<std::uint32_t>(1, format.rate_hz / 4);
+      for (std::uint64_t done = 0; done < total_frames;) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk, total_frames - done));
+        const auto pcm = renderer.render(n);
+        if (pcm.empty()) break;
+        wav.played(format, pcm);
+        all.insert(all.end(), pcm.begin(), pcm.end());
+        done += pcm.size() / format.frame_bytes();
+        if (progress) draw_progress(static_cast<double>(done) / format.rate_hz, seconds, renderer.player());
+      }
+      wav.finish();
+      if (progress) std::fputc('\n', stderr);
+      // Every sample behind the header, or the disk filled up on the way.
+      if (std::filesystem::file_size(temporary) < all.size())
+        throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: the file came out short (disk full?)");
+    });
+    std::fprintf(stderr, "%s: %.1f s on %s, %u Hz, %s, %d-bit\n", o->output.c_str(), seconds,
+                 std::string(platform::card_kind_name(o->card)).c_str(), format.rate_hz,
+                 format.channels == 2 ? "stereo" : "mono", format.bits);
+    print_levels(all, format);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
     return 1;
   }
-  const double seconds = o->seconds.value_or(default_seconds(*image));
-  const auto format = renderer.format();
-  platform::WavWriter wav(o->output);
-  if (!wav.ok()) {
-    std::cerr << "kelvo-make: cannot write " << o->output << "\n";
-    return 1;
-  }
-  const bool progress = isatty(STDERR_FILENO);
-  const auto total_frames = static_cast<std::uint64_t>(seconds * format.rate_hz);
-  const std::uint32_t chunk = std::max<std::uint32_t>(1, format.rate_hz / 4);
-  std::vector<std::uint8_t> all;
-  for (std::uint64_t done = 0; done < total_frames;) {
-    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk, total_frames - done));
-    const auto pcm = renderer.render(n);
-    if (pcm.empty()) break;
-    wav.played(format, pcm);
-    all.insert(all.end(), pcm.begin(), pcm.end());
-    done += pcm.size() / format.frame_bytes();
-    if (progress) draw_progress(static_cast<double>(done) / format.rate_hz, seconds, renderer.player());
-  }
-  wav.finish();
-  if (progress) std::fputc('\n', stderr);
-  std::fprintf(stderr, "%s: %.1f s on %s, %u Hz, %s, %d-bit\n", o->output.c_str(), seconds,
-               std::string(platform::card_kind_name(o->card)).c_str(), format.rate_hz, format.channels == 2 ? "stereo" : "mono",
-               format.bits);
-  print_levels(all, format);
-  return 0;
 }
 
 int cmd_play(const Args& args) {
-  const auto o = parse_options(args, false, kPlayUsage);
-  if (!o) return args.size() == 1 && (args[0] == "--help" || args[0] == "-h") ? 0 : 2;
+  const toolkit::CommandLine line = toolkit::read_command_line(play_command(), args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const auto o = render_options(play_command(), line.args);
+  if (!o) return 2;
 #ifndef KELVO_MAKE_SDL
-  std::cerr << "kelvo-make: play needs SDL2, which this build was made without; use render\n";
+  std::cerr << "kelvo-make play: needs SDL2, which this build was made without; use render\n";
   return 1;
 #else
-  const auto image = load_song(o->song, std::cerr);
-  if (!image) return 1;
-  ModuleRenderer renderer(*image, o->card, o->rate_hz);
+  std::vector<std::uint8_t> image;
+  try {
+    image = load_song(o->song, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  ModuleRenderer renderer(image, o->card, o->rate_hz);
   if (!renderer.ok()) {
-    std::cerr << "kelvo-make: the player refused " << o->song << "\n";
+    std::cerr << o->song << ": the player refused it on " << platform::card_kind_name(o->card) << "\n";
     return 1;
   }
   const auto format = renderer.format();
   if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-    std::cerr << "kelvo-make: no audio: " << SDL_GetError() << "\n";
+    std::cerr << "kelvo-make play: no audio: " << SDL_GetError() << "\n";
     return 1;
   }
   SDL_AudioSpec want{}, have{};
@@ -202,7 +239,7 @@ int cmd_play(const Args& args) {
   want.samples = 1024;
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts for the device
   if (device == 0) {
-    std::cerr << "kelvo-make: cannot open the audio device: " << SDL_GetError() << "\n";
+    std::cerr << "kelvo-make play: cannot open the audio device: " << SDL_GetError() << "\n";
     SDL_Quit();
     return 1;
   }

@@ -10,11 +10,12 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
-#include "tools/kelvo-make/diagnostics.h"
-#include "tools/kelvo-make/host_files.h"
 #include "tools/kelvo-make/pcx.h"
+#include "tools/toolkit/files.h"
+#include "tools/toolkit/options.h"
 
 namespace {
 
@@ -211,16 +212,22 @@ Picture harbour() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: kelvo-picgen DIR\n";
-    return 2;
-  }
-  const std::filesystem::path dir = argv[1];
+  const kelvo::toolkit::CommandSpec spec{
+      .program = "kelvo-picgen",
+      .operands = "DIR",
+      .min_operands = 1,
+      .max_operands = 1,
+      .about = "Draws the sample issue's pictures into DIR (made when missing): fractal.pcx,\n"
+               "plasma.pcx and harbour.pcx, the same bytes on every build.\n"};
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto line = kelvo::toolkit::read_command_line(spec, args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const std::filesystem::path dir = line.args.operands[0];
   try {
     std::filesystem::create_directories(dir);
-    kelvo::make::write_host_file(dir / "fractal.pcx", kelvo::make::write_pcx(fractal()));
-    kelvo::make::write_host_file(dir / "plasma.pcx", kelvo::make::write_pcx(plasma()));
-    kelvo::make::write_host_file(dir / "harbour.pcx", kelvo::make::write_pcx(harbour()));
+    kelvo::toolkit::write_file(dir / "fractal.pcx", kelvo::make::write_pcx(fractal()));
+    kelvo::toolkit::write_file(dir / "plasma.pcx", kelvo::make::write_pcx(plasma()));
+    kelvo::toolkit::write_file(dir / "harbour.pcx", kelvo::make::write_pcx(harbour()));
   } catch (const std::exception& e) {
     std::cerr << "kelvo-picgen: " << e.what() << '\n';
     return 1;

@@ -1,26 +1,39 @@
 // songc: compiles a song in the notation of magazine/music/ into a module
 // image, as a .kmi file or as the C++ source of the reader's built-in song.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/modimage/module_image_writer.h"
 #include "tools/songc/song_text.h"
+#include "tools/toolkit/files.h"
+#include "tools/toolkit/options.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: songc SONG.song [-o OUT.kmi] [--cpp OUT.cpp]\n"
-    "  -o OUT.kmi     write the module image\n"
-    "  --cpp OUT.cpp  write it as the definition of kelvo::data::builtin_module_image()\n";
+namespace toolkit = kelvo::toolkit;
 
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+constexpr toolkit::OptionSpec kOptions[] = {
+    {.name = "--output", .takes = toolkit::Takes::Value, .help = "write the module image", .value_name = "OUT.kmi", .alias = 'o'},
+    {.name = "--cpp",
+     .takes = toolkit::Takes::Value,
+     .help = "write it as the definition of kelvo::data::builtin_module_image()",
+     .value_name = "OUT.cpp"},
+};
+
+// The commands a cell may hold, from the notation's own table.
+std::string command_list() {
+  std::string out = "Commands in cells (a mnemonic and two hex digits, or +n/-n where signed):\n";
+  for (std::size_t c = 0; c < kelvo::songc::kCommandNameCount; ++c) {
+    const auto& name = kelvo::songc::kCommandNames[c];
+    char line[160];
+    std::snprintf(line, sizeof line, "  %s%s  %02Xh %s\n", name.mnemonic, name.is_signed ? "+n" : "xx", name.code,
+                  name.meaning);
+    out += line;
+  }
+  return out;
 }
 
 std::string as_cpp(const std::vector<std::uint8_t>& image, const std::string& source) {
@@ -42,51 +55,34 @@ std::string as_cpp(const std::vector<std::uint8_t>& image, const std::string& so
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, kmi, cpp;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::cout << kUsage << "\nCommands in cells (a mnemonic and two hex digits, or +n/-n where signed):\n";
-      for (std::size_t c = 0; c < kelvo::songc::kCommandNameCount; ++c) {
-        const auto& name = kelvo::songc::kCommandNames[c];
-        std::printf("  %s%s  %02Xh %s\n", name.mnemonic, name.is_signed ? "+n" : "xx", name.code, name.meaning);
-      }
-      return 0;
-    } else if (a == "-o" && i + 1 < argc) {
-      kmi = argv[++i];
-    } else if (a == "--cpp" && i + 1 < argc) {
-      cpp = argv[++i];
-    } else if (input.empty() && a[0] != '-') {
-      input = a;
-    } else {
-      std::cerr << kUsage;
-      return 2;
-    }
-  }
-  if (input.empty() || (kmi.empty() && cpp.empty())) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::cerr << "songc: cannot read " << input << "\n";
-    return 1;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
+  const toolkit::CommandSpec spec{.program = "songc",
+                                  .operands = "SONG.song",
+                                  .min_operands = 1,
+                                  .max_operands = 1,
+                                  .options = kOptions,
+                                  .about = "Compiles a song in the notation of magazine/music/ into a module image.\n",
+                                  .details = command_list()};
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const toolkit::CommandLine line = toolkit::read_command_line(spec, args, std::cout, std::cerr);
+  if (line.exit_status) return *line.exit_status;
+  const std::string& input = line.args.operands[0];
+  const auto kmi = line.args.value("--output");
+  const auto cpp = line.args.value("--cpp");
+  if (!kmi && !cpp) return toolkit::usage_mistake(spec, "nothing to write: give -o OUT.kmi, --cpp OUT.cpp or both", std::cerr);
   try {
-    const auto song = kelvo::songc::parse_song(text.str());
-    const auto image = kelvo::modimage::write_module_image(song);
-    if (!kmi.empty() && !write_file(kmi, std::string(image.begin(), image.end()))) {
-      std::cerr << "songc: cannot write " << kmi << "\n";
-      return 1;
-    }
-    if (!cpp.empty() && !write_file(cpp, as_cpp(image, input.substr(input.find_last_of('/') + 1)))) {
-      std::cerr << "songc: cannot write " << cpp << "\n";
-      return 1;
-    }
-  } catch (const kelvo::songc::NotationError& e) {
-    std::cerr << input << ":" << e.what() << "\n";
+    const std::string text = toolkit::read_text_file(input);
+    const auto song = [&] {
+      try {
+        return kelvo::songc::parse_song(text);
+      } catch (const kelvo::songc::NotationError& e) {
+        throw toolkit::ToolError(toolkit::SourcePos{input, e.line}, e.message);
+      }
+    }();
+    const auto image = toolkit::about_file(input, [&] { return kelvo::modimage::write_module_image(song); });
+    if (kmi) toolkit::write_file(*kmi, image);
+    if (cpp) toolkit::write_text_file(*cpp, as_cpp(image, input.substr(input.find_last_of('/') + 1)));
+  } catch (const toolkit::ToolError& e) {
+    std::cerr << e.what() << "\n";  // starts with the file, as a compiler's message does
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "songc: " << input << ": " << e.what() << "\n";

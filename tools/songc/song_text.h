@@ -35,8 +35,9 @@ namespace kelvo::songc {
 
 struct NotationError : std::runtime_error {
   NotationError(int line, const std::string& what)
-      : std::runtime_error("line " + std::to_string(line) + ": " + what), line(line) {}
+      : std::runtime_error("line " + std::to_string(line) + ": " + what), line(line), message(what) {}
   int line;
+  std::string message;  // what() without the line
 };
 
 // The mnemonics of the commands, for the notation and for messages.

@@ -1,6 +1,6 @@
-#include "tools/kelvo-make/diagnostics.h"
+#include "tools/toolkit/diagnostics.h"
 
-namespace kelvo::make {
+namespace kelvo::toolkit {
 
 std::string SourcePos::str() const {
   std::string s = file;
@@ -11,4 +11,4 @@ std::string SourcePos::str() const {
   return s;
 }
 
-}  // namespace kelvo::make
+}  // namespace kelvo::toolkit
