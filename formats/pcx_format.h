@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kPalette16 = 16;      // 48 bytes: 16 RGB triples
 inline constexpr std::uint32_t kReserved = 64;       // 1 byte: 0
 inline constexpr std::uint32_t kPlanes = 65;         // 1 byte: 4 or 1 here
 inline constexpr std::uint32_t kBytesPerLine = 66;   // word: per plane line, even, padding included
+inline constexpr std::uint32_t kPaletteInfo = 68;    // word: 1 = colour
 }  // namespace header
 
 inline constexpr std::uint8_t kManufacturerZsoft = 0x0A;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/archive_format.h"
 #include "tools/kelvo-make/pcx.h"
 #include "tools/kelvo-make/screen_page.h"
 
@@ -13,7 +14,7 @@ namespace kelvo::make {
 
 constexpr std::size_t kTitleMax = 40;       // characters, NUL behind them
 constexpr std::size_t kFileNameField = 13;  // 8.3 name and its NUL
-constexpr std::size_t kEntryBytes = 64;
+constexpr std::size_t kEntryBytes = archive::kEntryBytes;
 constexpr std::size_t kMaxDirectoryBytes = 6399;  // the reader refuses 6400 and more
 constexpr std::size_t kMaxArticles = kMaxDirectoryBytes / kEntryBytes;  // 99
 

@@ -119,12 +119,12 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
   std::map<std::uint32_t, int> picture_index;
   const std::size_t entries = issue.directory_bytes / kEntryBytes;
   for (std::size_t e = 0; e < entries; ++e) {
-    const auto entry = archive.subspan(2 + e * kEntryBytes, kEntryBytes);
+    const auto entry = archive.subspan(archive::kDirectoryLengthBytes + e * kEntryBytes, kEntryBytes);
     ReadArticle article;
-    article.title = field_string(entry.first(41));
-    article.file_name = field_string(entry.subspan(41, 13));
-    article.data_offset = get32(entry, 54);
-    article.page_count = get16(entry, 62);
+    article.title = field_string(entry.first(archive::kTitleFieldBytes));
+    article.file_name = field_string(entry.subspan(archive::entry::kFileName, archive::entry::kFileNameBytes));
+    article.data_offset = get32(entry, archive::entry::kDataOffset);
+    article.page_count = get16(entry, archive::entry::kPageCount);
     if (article.title.size() > kTitleMax)
       article.problems.push_back("the title field has no NUL behind 40 characters");
     if (article.file_name.size() >= kFileNameField)

@@ -13,7 +13,7 @@ Bytes write_issue(const Issue& issue, std::uint16_t key) {
 
   // Page records first, so that every offset is known before it is written.
   Bytes records;
-  const std::size_t records_start = 2 + entries * kEntryBytes;
+  const std::size_t records_start = archive::kDirectoryLengthBytes + entries * kEntryBytes;
   std::vector<std::uint32_t> data_offsets;
   std::vector<std::size_t> picture_fixups;  // where in `records` a picture offset goes
   std::vector<int> picture_of_fixup;
@@ -50,10 +50,10 @@ Bytes write_issue(const Issue& issue, std::uint16_t key) {
       throw std::invalid_argument("title or file name too long");
     Bytes entry(kEntryBytes, 0);
     std::copy(article.title.begin(), article.title.end(), entry.begin());
-    std::copy(article.file_name.begin(), article.file_name.end(), entry.begin() + 41);
-    set32(entry, 54, data_offsets[e]);
-    set32(entry, 58, 0);  // reserved
-    set16(entry, 62, static_cast<unsigned>(article.pages.size()));
+    std::copy(article.file_name.begin(), article.file_name.end(), entry.begin() + archive::entry::kFileName);
+    set32(entry, archive::entry::kDataOffset, data_offsets[e]);
+    set32(entry, archive::entry::kReserved, 0);
+    set16(entry, archive::entry::kPageCount, static_cast<unsigned>(article.pages.size()));
     out.insert(out.end(), entry.begin(), entry.end());
   }
   out.insert(out.end(), records.begin(), records.end());

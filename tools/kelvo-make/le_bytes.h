@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/le.h"
+
 namespace kelvo::make {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -31,17 +33,14 @@ inline void set32(Bytes& out, std::size_t at, std::uint32_t v) {
   set16(out, at + 2, v >> 16);
 }
 
-inline unsigned get16(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8);
-}
-inline std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
-}
+// Callers check the span first; a field that would cross its end reads as 0.
+inline unsigned get16(std::span<const std::uint8_t> b, std::size_t at) { return le::get16(b, at); }
+inline std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) { return le::get32(b, at); }
 
 // True when [offset, offset + length) lies inside a buffer of `size` bytes,
 // computed without overflow for any 64-bit inputs.
 inline bool span_fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
-  return offset <= size && length <= size - offset;
+  return le::fits(size, offset, length);
 }
 
 }  // namespace kelvo::make

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "formats/pcx_format.h"
+
 namespace kelvo::make {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 128;
-constexpr std::uint8_t kPaletteMarker = 0x0C;
+namespace h = pcx_format::header;
+constexpr std::size_t kHeaderBytes = h::kBytes;
+constexpr std::uint8_t kPaletteMarker = pcx_format::kPaletteMarker;
 
 std::string kind_text(int width, int height, int planes, int bits) {
   return std::to_string(width) + "x" + std::to_string(height) + " with " + std::to_string(planes) +
@@ -20,16 +23,16 @@ Picture read_pcx_file(std::span<const std::uint8_t> data, const std::string& fil
   if (data.size() < kHeaderBytes)
     throw MakeError(where, "not a PCX picture: " + std::to_string(data.size()) +
                                " bytes, shorter than the 128-byte header");
-  if (data[0] != 0x0A) throw MakeError(where, "not a PCX picture: the first byte is not 0Ah");
-  if (data[2] != 1) throw MakeError(where, "PCX encoding " + std::to_string(data[2]) +
+  if (data[h::kManufacturer] != pcx_format::kManufacturerZsoft) throw MakeError(where, "not a PCX picture: the first byte is not 0Ah");
+  if (data[h::kEncoding] != pcx_format::kEncodingRle) throw MakeError(where, "PCX encoding " + std::to_string(data[h::kEncoding]) +
                                                " is not run-length coding (1)");
-  const int bits = data[3];
-  const int xmin = static_cast<std::int16_t>(get16(data, 4));
-  const int ymin = static_cast<std::int16_t>(get16(data, 6));
-  const int xmax = static_cast<std::int16_t>(get16(data, 8));
-  const int ymax = static_cast<std::int16_t>(get16(data, 10));
-  const int planes = data[65];
-  const std::size_t bytes_per_line = get16(data, 66);
+  const int bits = data[h::kBitsPerPixel];
+  const int xmin = static_cast<std::int16_t>(get16(data, h::kXmin));
+  const int ymin = static_cast<std::int16_t>(get16(data, h::kYmin));
+  const int xmax = static_cast<std::int16_t>(get16(data, h::kXmax));
+  const int ymax = static_cast<std::int16_t>(get16(data, h::kYmax));
+  const int planes = data[h::kPlanes];
+  const std::size_t bytes_per_line = get16(data, h::kBytesPerLine);
   const int width = xmax - xmin + 1;
   const int height = ymax - ymin + 1;
 
@@ -46,7 +49,7 @@ Picture read_pcx_file(std::span<const std::uint8_t> data, const std::string& fil
   if (bytes_per_line < picture.line_bytes())
     throw MakeError(where, "PCX bytes per line " + std::to_string(bytes_per_line) +
                                " is too small for a width of " + std::to_string(width));
-  std::copy(data.begin() + 12, data.begin() + 64, picture.header_extras.begin());
+  std::copy(data.begin() + h::kExtras, data.begin() + h::kReserved, picture.header_extras.begin());
 
   // Standard PCX decoding, one stored line (bytes_per_line bytes, padding
   // included) after the other; padding is dropped.
@@ -91,16 +94,16 @@ Picture read_pcx_file(std::span<const std::uint8_t> data, const std::string& fil
 Bytes write_pcx(const Picture& picture) {
   const bool sixteen = picture.kind == PictureKind::k640x480x16;
   Bytes out(kHeaderBytes, 0);
-  out[0] = 0x0A;             // manufacturer: ZSoft
-  out[1] = 5;                // version 3.0 with palette
-  out[2] = 1;                // run-length coding
-  out[3] = sixteen ? 1 : 8;  // bits per pixel per plane
-  set16(out, 8, picture.width() - 1);
-  set16(out, 10, picture.height() - 1);
-  std::copy(picture.header_extras.begin(), picture.header_extras.end(), out.begin() + 12);
-  out[65] = sixteen ? 4 : 1;
-  set16(out, 66, static_cast<unsigned>(picture.line_bytes()));
-  set16(out, 68, 1);  // palette information: colour
+  out[h::kManufacturer] = pcx_format::kManufacturerZsoft;
+  out[h::kVersion] = 5;                     // version 3.0 with palette
+  out[h::kEncoding] = pcx_format::kEncodingRle;
+  out[h::kBitsPerPixel] = sixteen ? 1 : 8;  // per plane
+  set16(out, h::kXmax, picture.width() - 1);
+  set16(out, h::kYmax, picture.height() - 1);
+  std::copy(picture.header_extras.begin(), picture.header_extras.end(), out.begin() + h::kExtras);
+  out[h::kPlanes] = sixteen ? 4 : 1;
+  set16(out, h::kBytesPerLine, static_cast<unsigned>(picture.line_bytes()));
+  set16(out, h::kPaletteInfo, 1);  // colour
   const std::size_t length = picture.line_bytes();
   for (std::size_t line = 0; line < picture.line_count(); ++line) {
     const std::uint8_t* p = picture.lines.data() + line * length;
@@ -131,12 +134,12 @@ Picture read_picture_record(std::span<const std::uint8_t> data, std::size_t& rec
     error = "the picture record's header is cut short by the end of the file";
     return picture;
   }
-  if (data[0] != 0x0A) {
+  if (data[h::kManufacturer] != pcx_format::kManufacturerZsoft) {
     error = "the picture record does not begin with 0Ah";
     return picture;
   }
-  const unsigned xmax = get16(data, 8);
-  const unsigned planes_word = get16(data, 64);
+  const unsigned xmax = get16(data, h::kXmax);
+  const unsigned planes_word = get16(data, h::kReserved);
   if (xmax == 0x13F && planes_word == 0x0100) {
     picture.kind = PictureKind::k320x200x256;
   } else if (xmax == 0x27F && planes_word == 0x0400) {
@@ -146,7 +149,7 @@ Picture read_picture_record(std::span<const std::uint8_t> data, std::size_t& rec
             ", planes word " + std::to_string(planes_word) + ")";
     return picture;
   }
-  std::copy(data.begin() + 12, data.begin() + 64, picture.header_extras.begin());
+  std::copy(data.begin() + h::kExtras, data.begin() + h::kReserved, picture.header_extras.begin());
   const std::size_t total = picture.line_count() * picture.line_bytes();
   picture.lines.reserve(total);
   std::size_t at = kHeaderBytes;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/le.h"
+
 namespace kelvo::modimage {
 
 struct FormatError : std::runtime_error {
@@ -18,7 +20,7 @@ class ByteReader {
   explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   std::size_t size() const { return bytes_.size(); }
-  bool has(std::size_t at, std::size_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
+  bool has(std::size_t at, std::size_t count) const { return le::fits(bytes_.size(), at, count); }
 
   std::uint8_t u8(std::size_t at, const char* what) const {
     need(at, 1, what);
@@ -30,10 +32,11 @@ class ByteReader {
   }
   std::uint16_t u16le(std::size_t at, const char* what) const {
     need(at, 2, what);
-    return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+    return le::get16(bytes_, at);
   }
   std::uint32_t u32le(std::size_t at, const char* what) const {
-    return static_cast<std::uint32_t>(u16le(at, what) | u16le(at + 2, what) << 16);
+    need(at, 4, what);
+    return le::get32(bytes_, at);
   }
   std::span<const std::uint8_t> bytes(std::size_t at, std::size_t count, const char* what) const {
     need(at, count, what);

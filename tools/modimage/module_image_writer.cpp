@@ -31,8 +31,8 @@ void put_pointer(std::vector<std::uint8_t>& out, std::size_t at, std::size_t add
 
 void check_event(const Event& e) {
   if (e.row >= kRowsPerPosition) throw SongError("event row " + std::to_string(e.row) + " beyond 63");
-  if (e.code >= 0x99) throw SongError("event code " + std::to_string(e.code) + " is not a note or command");
-  if (e.code < 0x80 && e.value > 64 && e.value != kKeepVolume)
+  if (e.code > module_format::kLastCommand) throw SongError("event code " + std::to_string(e.code) + " is not a note or command");
+  if (e.code < module_format::kFirstCommand && e.value > 64 && e.value != kKeepVolume)
     throw SongError("note volume " + std::to_string(e.value) + " beyond 64");
 }
 

@@ -10,45 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_image_format.h"
+
 namespace kelvo::modimage {
 
 inline constexpr int kMaxChannels = 16;
 inline constexpr int kRowsPerPosition = 64;
-inline constexpr int kHeaderBytes = 76;
-inline constexpr int kInstrumentBytes = 65;
-inline constexpr int kPositionBytes = 66;
-inline constexpr int kTrackHeaderBytes = 3;
-inline constexpr int kEventBytes = 3;
-inline constexpr std::uint8_t kKeepVolume = 0xFF;  // note value: keep the channel's volume
-inline constexpr std::uint8_t kStrikeAgain = 0x7F;  // note code: the channel's current note again
+inline constexpr int kHeaderBytes = module_format::header::kBytes;
+inline constexpr int kInstrumentBytes = module_format::instrument::kBytes;
+inline constexpr int kPositionBytes = module_format::position::kBytes;
+inline constexpr int kTrackHeaderBytes = module_format::track::kHeaderBytes;
+inline constexpr int kEventBytes = module_format::track::kEventBytes;
+using module_format::kKeepVolume;   // note value: keep the channel's volume
+using module_format::kStrikeAgain;  // note code: the channel's current note again
 
 // Command codes of the track events.
-enum Command : std::uint8_t {
-  kSetInstrument = 0x80,
-  kSetSpeed = 0x81,
-  kVolumeSlide = 0x82,
-  kSetVolume = 0x83,
-  kPitchSlide = 0x84,
-  kTonePortamento = 0x86,
-  kTremolo = 0x87,
-  kArpeggio = 0x88,
-  kVibrato = 0x89,
-  kPortamentoVolumeSlide = 0x8A,
-  kVibratoVolumeSlide = 0x8B,
-  kPatternBreak = 0x8C,
-  kPositionJump = 0x8D,
-  kSyncMark = 0x8E,
-  kRetrigger = 0x8F,
-  kSampleOffset = 0x90,
-  kFineVolumeSlide = 0x91,
-  kFinePitchSlide = 0x92,
-  kNoteDelay = 0x93,
-  kNoteCut = 0x94,
-  kSetTempo = 0x95,
-  kExtraFinePitchSlide = 0x96,
-  kSetPanning = 0x97,
-  kPatternDelay = 0x98,
-};
+// The command codes of track events.
+using module_format::Command;
+using enum module_format::Command;
 
 struct Instrument {
   std::string text;                  // up to 44 characters, read by no player
