@@ -1,6 +1,6 @@
 # The music tools: the module image library (song model, writer, ProTracker
-# converter), the song compiler and the built-in song it generates,
-# kelvo-make's module commands, the tests and the benchmark.
+# converter), the song compiler, the built-in song it generates and its
+# golden trace, kelvo-make's module commands, the tests and the benchmark.
 
 add_library(kelvo_modimage STATIC
   ${CMAKE_SOURCE_DIR}/tools/modimage/song.cpp
@@ -33,6 +33,14 @@ add_custom_command(
 add_custom_target(kelvo_song DEPENDS ${KELVO_SONG_CPP})
 target_sources(kelvo_program PRIVATE ${KELVO_SONG_CPP} ${CMAKE_SOURCE_DIR}/data/module_image.h)
 add_dependencies(kelvo_program kelvo_song)
+
+# The golden song trace: the built-in song's ticks up to its loop, compared
+# with tests/golden/song.trace; kelvo-golden (50-display.cmake) rewrites it.
+add_library(kelvo_golden_song STATIC ${CMAKE_SOURCE_DIR}/tests/golden/golden_song.cpp)
+target_link_libraries(kelvo_golden_song PUBLIC kelvo_program)
+if(KELVO_TESTS)
+  kelvo_add_test(golden_song_test ${CMAKE_SOURCE_DIR}/tests/golden/golden_song_test.cpp LIBS kelvo_golden_song)
+endif()
 
 find_package(PkgConfig REQUIRED)
 if(NOT TARGET PkgConfig::LIBXMP)

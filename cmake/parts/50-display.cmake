@@ -46,7 +46,8 @@ if(KELVO_BENCH)
 endif()
 
 # The golden frame: a headless run's screen after the fade-in, compared with
-# tests/golden/frame.png; kelvo-golden --regenerate rewrites that picture.
+# tests/golden/frame.png; kelvo-golden --regenerate rewrites that picture
+# (and the song trace of 30-music-tools.cmake).
 # It needs the front end, whose part comes later: deferred to the end.
 function(kelvo_display_golden_frame)
   if(NOT TARGET kelvo_frontend)
@@ -55,7 +56,7 @@ function(kelvo_display_golden_frame)
   add_library(kelvo_golden_frame STATIC ${CMAKE_SOURCE_DIR}/tests/golden/golden_frame.cpp)
   target_link_libraries(kelvo_golden_frame PUBLIC kelvo_frontend)
   add_executable(kelvo-golden ${CMAKE_SOURCE_DIR}/tools/kelvo-golden/main.cpp)
-  target_link_libraries(kelvo-golden PRIVATE kelvo_golden_frame)
+  target_link_libraries(kelvo-golden PRIVATE kelvo_golden_frame kelvo_golden_song)
   target_compile_definitions(kelvo-golden PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(KELVO_TESTS)
     kelvo_add_test(golden_frame_test ${CMAKE_SOURCE_DIR}/tests/golden/golden_frame_test.cpp LIBS kelvo_golden_frame)
