@@ -14,7 +14,9 @@ function(kelvo_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KELVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              KELVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # A parameterised case is listed by the name its table gives it, without
+  # the parameter's printed value (a byte dump for most case structs).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
                        PROPERTIES ENVIRONMENT "KELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -33,18 +33,55 @@ std::uint32_t clamp_period(std::int64_t p) {
   return std::uint32_t(std::clamp<std::int64_t>(p, kMinPeriod16, kMaxPeriod16));
 }
 
+// n in decimal, right-aligned in `width` with `fill`.
+std::string padded(std::uint32_t n, std::size_t width, char fill = '0') {
+  std::string s = std::to_string(n);
+  return s.size() < width ? std::string(width - s.size(), fill) + s : s;
+}
+
+std::string hex2(std::uint32_t n) {
+  constexpr const char* kHex = "0123456789ABCDEF";
+  return std::string{kHex[(n >> 4) & 0xF], kHex[n & 0xF]};
+}
+
+std::string signed_value(int n) {
+  return (n < 0 ? "-" : "+") + std::to_string(n < 0 ? -n : n);
+}
+
+std::string note_text(std::uint8_t note) {
+  constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+  return kNames[note % 12] + std::to_string(note / 12);
+}
+
+// The song notation's mnemonics: PVS and VVS show as their two parts.
+std::string effects_text(const EffectsTrace& e) {
+  std::string s;
+  const auto add = [&s](const std::string& effect) { s += (s.empty() ? "" : ",") + effect; };
+  if (e.arpeggio) add("ARP" + hex2(e.arpeggio));
+  if (e.portamento) add("POR" + hex2(e.portamento_speed));
+  if (e.vibrato) add("VIB" + hex2(std::uint32_t(e.vibrato_speed) << 4 | e.vibrato_depth));
+  if (e.tremolo) add("TRM" + hex2(std::uint32_t(e.tremolo_speed) << 4 | e.tremolo_depth));
+  if (e.volume_slide) add("VSL" + signed_value(e.volume_slide));
+  if (e.pitch_slide) add("PSL" + signed_value(e.pitch_slide));
+  if (e.extra_fine_slide) add("XPS" + signed_value(e.extra_fine_slide));
+  if (e.retrigger) add("RTG" + hex2(e.retrigger));
+  if (e.cut_tick >= 0) add("CUT" + hex2(std::uint32_t(e.cut_tick)));
+  if (e.delay_tick >= 0) add("DLY" + hex2(std::uint32_t(e.delay_tick)));
+  return s.empty() ? "-" : s;
+}
+
 }  // namespace
 
 std::string TickTrace::text() const {
-  std::string s = "pos " + std::to_string(position) + " row " + std::to_string(row) + " tick " + std::to_string(tick);
+  std::string s = "pos " + padded(position, 2) + " row " + padded(row, 2) + " tick " + std::to_string(tick) +
+                  " speed " + std::to_string(speed) + " tempo " + std::to_string(tempo);
   for (const ChannelTrace& c : channels) {
     s += " | ";
-    if (!c.sounding) {
-      s += "-";
-      continue;
-    }
-    s += std::to_string(c.period16) + " v" + std::to_string(c.volume) + " p" + (c.panning >= 0 ? "+" : "") +
-         std::to_string(c.panning) + " @" + std::to_string(c.sample_pos);
+    s += !c.struck ? "---" : !c.sounding ? "off" : note_text(c.note);
+    s += " " + (c.instrument ? padded(c.instrument, 2) : std::string("--"));
+    s += " v" + padded(c.volume, 2);
+    s += " " + padded(c.period16, 5, ' ');
+    s += " " + effects_text(c.effects);
   }
   return s;
 }
@@ -160,6 +197,7 @@ void Player::load_instrument(int c, std::uint8_t number) {
   if (number >= instrument_count_) return;
   const std::uint32_t rec = instruments_ + kInstrumentBytes * number;
   if (!in_module(rec, kInstrumentBytes)) return;
+  ch.instrument = std::uint8_t(number + 1);
   ch.volume = std::min<int>(u8(rec + ins::kVolume), 64);
   const std::uint32_t length = u32(rec + ins::kLength);
   // An empty instrument leaves the previous sample in place.
@@ -381,12 +419,33 @@ void Player::emit_trace() {
   t.position = position_;
   t.row = row_;
   t.tick = tick_;
+  t.speed = speed_;
+  t.tempo = tempo_;
   for (int c = 0; c < channel_count_; ++c) {
     const Channel& ch = ch_[std::size_t(c)];
     ChannelTrace ct;
     ct.period16 = ch.out_period16;
     ct.volume = std::uint8_t(ch.out_volume);
     ct.panning = c < mixer_.voice_count() ? mixer_.voice(c).panning : ch.panning;
+    ct.struck = ch.struck;
+    ct.note = ch.note;
+    ct.instrument = ch.instrument;
+    EffectsTrace& e = ct.effects;
+    e.volume_slide = ch.volume_slide;
+    e.pitch_slide = ch.pitch_slide;
+    e.extra_fine_slide = ch.extra_fine_slide;
+    e.portamento = ch.porta_on;
+    e.vibrato = ch.vibrato_on;
+    e.tremolo = ch.tremolo_on;
+    e.portamento_speed = ch.porta_speed;
+    e.vibrato_speed = ch.vib_speed;
+    e.vibrato_depth = ch.vib_depth;
+    e.tremolo_speed = ch.trem_speed;
+    e.tremolo_depth = ch.trem_depth;
+    e.arpeggio = ch.arpeggio;
+    e.retrigger = ch.retrigger;
+    e.cut_tick = ch.cut_tick;
+    e.delay_tick = ch.delay_tick;
     if (c < mixer_.voice_count()) {
       const Voice& v = mixer_.voice(c);
       ct.sample_pos = std::uint32_t(v.position >> 32);

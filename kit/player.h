@@ -27,6 +27,18 @@
 
 namespace kelvo::kit {
 
+// The effects a channel's row has running, with the values the ticks use
+// (speeds and depths carried over from earlier rows included).
+struct EffectsTrace {
+  int volume_slide = 0, pitch_slide = 0, extra_fine_slide = 0;
+  bool portamento = false, vibrato = false, tremolo = false;
+  std::uint32_t portamento_speed = 0;
+  std::uint8_t vibrato_speed = 0, vibrato_depth = 0;
+  std::uint8_t tremolo_speed = 0, tremolo_depth = 0;
+  std::uint8_t arpeggio = 0, retrigger = 0;
+  int cut_tick = -1, delay_tick = -1;  // -1: none this row
+};
+
 // One channel as a tick left it.
 struct ChannelTrace {
   std::uint32_t period16 = 0;  // period in sixteenths of an Amiga unit; 0 = no note yet
@@ -34,14 +46,25 @@ struct ChannelTrace {
   std::int8_t panning = 0;     // the voice's, -63..63
   std::uint32_t sample_pos = 0;  // byte position in the sample at the tick
   bool sounding = false;
+  bool struck = false;          // a note has been struck on the channel
+  std::uint8_t note = 0;        // the channel's note, 60 = C-5
+  std::uint8_t instrument = 0;  // the last one set, 1 = the first; 0 = none yet
+  EffectsTrace effects;
 };
 
 struct TickTrace {
   std::uint16_t position = 0;
   std::uint16_t row = 0;
   std::uint16_t tick = 0;  // 0 = the row's first tick
+  std::uint16_t speed = 0;
+  std::uint16_t tempo = 0;
   std::vector<ChannelTrace> channels;
-  // "pos 2 row 5 tick 1 | 6848 v40 p+0 @123 | ..."
+  // The tick, then each channel as note, instrument, volume, period and
+  // running effects, in the song notation's terms:
+  //   pos 02 row 10 tick 1 speed 6 tempo 125 | C-5 01 v37  6848 - | off 02 v36  3424 - | ...
+  //     ... | E-6 07 v33  2718 VIB34 | --- -- v00     0 -
+  // "---": nothing struck yet; "off": struck, but the voice has stopped;
+  // "-": no effect running. PVS and VVS show as POR or VIB with VSL.
   std::string text() const;
 };
 
@@ -93,6 +116,7 @@ class Player {
     std::uint32_t next_event = 0;  // module offset
     Sample sample;
     std::uint8_t note = 60;
+    std::uint8_t instrument = 0;  // 1-based, 0 = none yet
     bool struck = false;
     int volume = 0;
     std::uint32_t period16 = 0;

@@ -9,6 +9,7 @@ namespace kelvo::archive {
 namespace {
 
 struct MzCase {
+  const char* name;
   std::uint16_t pages;
   std::uint16_t last_page_bytes;
   std::uint32_t image_bytes;
@@ -28,11 +29,11 @@ TEST_P(MzImageLength, IsWhereTheArchiveStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, MzImageLength,
-                         ::testing::Values(MzCase{929, 232, 475368},  // 740E8h
-                                           MzCase{10, 0, 5120},       // last page full
-                                           MzCase{1, 1, 1},
-                                           MzCase{1, 0, 512},
-                                           MzCase{65535, 511, 33553919}));
+                         ::testing::Values(MzCase{"sample_issue_740E8h", 929, 232, 475368},
+                                           MzCase{"last_page_full", 10, 0, 5120}, MzCase{"one_byte", 1, 1, 1},
+                                           MzCase{"one_full_page", 1, 0, 512},
+                                           MzCase{"largest_header_values", 65535, 511, 33553919}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadArticleEntry, TakesTitleUpToItsNulAndTheNumbersFromTheirPlaces) {
   std::array<std::uint8_t, kEntryBytes> raw{};

@@ -96,6 +96,7 @@ TEST(OpenArchive, FailsForAProgramWithNothingAppended) {
 }
 
 struct MzFileCase {
+  const char* name;
   std::uint16_t pages;
   std::uint16_t last_page_bytes;
   std::uint32_t archive_base;
@@ -115,7 +116,9 @@ TEST_P(ArchiveStart, LiesBehindTheImageTheHeaderDescribes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, ArchiveStart,
-                         ::testing::Values(MzFileCase{929, 232, 475368}, MzFileCase{10, 0, 5120}));
+                         ::testing::Values(MzFileCase{"sample_issue_740E8h", 929, 232, 475368},
+                                           MzFileCase{"last_page_full", 10, 0, 5120}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenArchive, DirectoryCutShortByTheFileEndReadsAsEmptyEntries) {
   // Three entries' worth of directory, then the file ends; ten are promised.

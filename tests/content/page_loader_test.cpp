@@ -47,7 +47,13 @@ TEST_P(KeyedLoad, PagesComeOutAsTheyWereWritten) {
   EXPECT_EQ(r.content().picture_offsets[1], 0x1234u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyedLoad, ::testing::Values(0x0000, 0x4B17, 0xA55A, 0xFFFF));
+INSTANTIATE_TEST_SUITE_P(Keys, KeyedLoad, ::testing::Values(0x0000, 0x4B17, 0xA55A, 0xFFFF),
+                         [](const auto& info) {
+                           std::string name = "key_";
+                           for (int shift = 12; shift >= 0; shift -= 4)
+                             name += "0123456789ABCDEF"[(info.param >> shift) & 0xF];
+                           return name;
+                         });
 
 TEST(LoadEntry, AStoredAttributeTurnsToItsScreenForm) {
   // Stored 1Eh (written here as its screen form E1h) shows as E1h; 41h stays 41h.

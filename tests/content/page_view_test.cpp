@@ -91,10 +91,15 @@ TEST_P(PageCounter, EndsInColumn77WithoutLeadingZeros) {
 
 INSTANTIATE_TEST_SUITE_P(Counters, PageCounter,
                          ::testing::Values(CounterCase{3, 9, 74, " 3/9 "}, CounterCase{1, 9, 74, " 1/9 "},
-                                           CounterCase{12, 15, 72, " 12/15 "}, CounterCase{9, 12, 73, " 9/12 "},
+                                           CounterCase{12, 15, 72, " 12/15 "},
+                                           CounterCase{9, 12, 73, " 9/12 "},
                                            CounterCase{10, 10, 72, " 10/10 "},
                                            // An entry of 20 pages reads as 15.
-                                           CounterCase{15, 20, 72, " 15/15 "}));
+                                           CounterCase{15, 20, 72, " 15/15 "}),
+                         [](const auto& info) {
+                           return "page_" + std::to_string(info.param.page) + "_of_" +
+                                  std::to_string(info.param.pages);
+                         });
 
 TEST(PictureMarker, ShowsOnlyOnPagesWithAPicture) {
   Reader r(numbered_issue({2}).build(), test_tag());  // page 1 has a picture, page 2 none

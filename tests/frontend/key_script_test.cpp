@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace kelvo::frontend {
 namespace {
 
@@ -54,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"WAIT:7", Kind::Wait, Key::Esc, 7},
         TokenCase{"shot:Frame.png", Kind::Shot, Key::Esc, 0, "Frame.png"},
         TokenCase{"shot:out/a:b.png", Kind::Shot, Key::Esc, 0, "out/a:b.png"},
-        TokenCase{"text:T.BIN", Kind::Text, Key::Esc, 0, "T.BIN"}));
+        TokenCase{"text:T.BIN", Kind::Text, Key::Esc, 0, "T.BIN"}),
+    // "key_ESC", "wait_100", "shot_out_a_b_png": the token, other characters as '_'.
+    [](const auto& info) {
+      std::string name = info.param.kind == Kind::Press ? "key_" : "";
+      for (const char c : info.param.token) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 TEST(KeyScript, TokensKeepTheirOrderAcrossAnyWhiteSpace) {
   KeyScript s = parse_key_script("  3 2\t5\n wait:2\r\ntext:t.bin 1 wait:100 esc\n");
@@ -84,6 +93,7 @@ TEST(KeyScript, EmptyScriptHasNoSteps) {
 }
 
 struct BadToken {
+  const char* name;
   std::string_view script;
   std::string_view where;  // the message must say this
 };
@@ -99,18 +109,26 @@ TEST_P(BadScript, FailsNamingTokenAndPosition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyScript, BadScript,
-    testing::Values(BadToken{"esc escape", "token 2 'escape' (line 1, column 5) names no key"},
-                    BadToken{"wait:5\n  f13", "token 2 'f13' (line 2, column 3) names no key"},
-                    BadToken{"0x80", "token 1 '0x80'"}, BadToken{"0x00", "token 1 '0x00'"},
-                    BadToken{"0x1g", "token 1 '0x1g'"}, BadToken{"0x", "token 1 '0x'"},
-                    BadToken{"wait:", "token 1 'wait:'"}, BadToken{"wait:-1", "token 1 'wait:-1'"},
-                    BadToken{"wait:1x", "token 1 'wait:1x'"}, BadToken{"wait:99999999999999999999", "wait:9"},
-                    BadToken{"shot:", "token 1 'shot:'"}, BadToken{"text:", "token 1 'text:'"},
-                    BadToken{"press:a", "token 1 'press:a'"},
-                    // '#' opens a comment only at the start of a token.
-                    BadToken{"esc#quit", "token 1 'esc#quit'"}, BadToken{"a b c ;", "token 4 ';'"}));
+INSTANTIATE_TEST_SUITE_P(KeyScript, BadScript,
+                         testing::Values(BadToken{"unknown_key", "esc escape",
+                                                  "token 2 'escape' (line 1, column 5) names no key"},
+                                         BadToken{"unknown_key_on_line_2", "wait:5\n  f13",
+                                                  "token 2 'f13' (line 2, column 3) names no key"},
+                                         BadToken{"break_code_80", "0x80", "token 1 '0x80'"},
+                                         BadToken{"code_00", "0x00", "token 1 '0x00'"},
+                                         BadToken{"bad_hex_digit", "0x1g", "token 1 '0x1g'"},
+                                         BadToken{"hex_without_digits", "0x", "token 1 '0x'"},
+                                         BadToken{"wait_without_count", "wait:", "token 1 'wait:'"},
+                                         BadToken{"wait_negative", "wait:-1", "token 1 'wait:-1'"},
+                                         BadToken{"wait_not_a_number", "wait:1x", "token 1 'wait:1x'"},
+                                         BadToken{"wait_too_long", "wait:99999999999999999999", "wait:9"},
+                                         BadToken{"shot_without_file", "shot:", "token 1 'shot:'"},
+                                         BadToken{"text_without_file", "text:", "token 1 'text:'"},
+                                         BadToken{"unknown_verb", "press:a", "token 1 'press:a'"},
+                                         // '#' opens a comment only at the start of a token.
+                                         BadToken{"hash_inside_a_token", "esc#quit", "token 1 'esc#quit'"},
+                                         BadToken{"stray_semicolon", "a b c ;", "token 4 ';'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvo::frontend

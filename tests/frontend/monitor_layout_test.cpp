@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kelvo::frontend {
 namespace {
 
@@ -41,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Layout, Monitor,
                              LayoutCase{640, 480, 3000, 1000, {860, 20, 1280, 960}, 2, 1280, 960},
                              // Smaller than 1x: the largest 4:3 picture that fits.
                              LayoutCase{640, 480, 320, 480, {0, 120, 320, 240}, 0, 640, 480},
-                             LayoutCase{720, 400, 720, 270, {180, 0, 360, 270}, 0, 720, 400}));
+                             LayoutCase{720, 400, 720, 270, {180, 0, 360, 270}, 0, 720, 400}),
+                         [](const auto& info) {
+                           const LayoutCase& c = info.param;
+                           return "frame_" + std::to_string(c.frame_w) + "x" + std::to_string(c.frame_h) +
+                                  "_window_" + std::to_string(c.window_w) + "x" + std::to_string(c.window_h);
+                         });
 
 TEST(Layout, PictureAtScaleIsFourThirds) {
   EXPECT_EQ(picture_at_scale(720, 1), (PixelRect{0, 0, 720, 540}));

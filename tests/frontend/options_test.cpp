@@ -18,6 +18,7 @@ ParseResult parse(std::vector<std::string_view> args) {
 const std::string kTooLongWord(126, 'x');
 
 struct TailCase {
+  const char* name;
   std::vector<std::string_view> args;
   std::string tail;
   std::string prompt;
@@ -35,17 +36,25 @@ TEST_P(CommandTail, HostOptionsNeverReachDos) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandTail,
-    testing::Values(
-        TailCase{{}, "", "kelvo17"},  //
-        TailCase{{"/c"}, " /c", "kelvo17 /c"}, TailCase{{"--headless", "/c"}, " /c", "kelvo17 /c"},
-        TailCase{{"/c", "--headless"}, " /c", "kelvo17 /c"},
-        TailCase{{"--script", "esc", "x/cy", "--scroll-lock", "more"}, " x/cy more", "kelvo17 x/cy more"},
-        // A value is taken whole, even when it looks like a DOS switch.
-        TailCase{{"--script", "/c"}, "", "kelvo17"}, TailCase{{"--key=4b17", "/C"}, " /C", "kelvo17 /C"},
-        // Single-dash words are the reader's, as DOS programs take them.
-        TailCase{{"-c", "/c"}, " -c /c", "kelvo17 -c /c"},
-        // After a lone "--" everything goes to DOS.
-        TailCase{{"--", "--headless", "/c"}, " --headless /c", "kelvo17 --headless /c"}));
+    testing::Values(TailCase{"no_arguments", {}, "", "kelvo17"},
+                    TailCase{"dos_switch_alone", {"/c"}, " /c", "kelvo17 /c"},
+                    TailCase{"host_option_before", {"--headless", "/c"}, " /c", "kelvo17 /c"},
+                    TailCase{"host_option_after", {"/c", "--headless"}, " /c", "kelvo17 /c"},
+                    TailCase{"host_options_between_dos_words",
+                             {"--script", "esc", "x/cy", "--scroll-lock", "more"},
+                             " x/cy more",
+                             "kelvo17 x/cy more"},
+                    // A value is taken whole, even when it looks like a DOS switch.
+                    TailCase{"value_looking_like_a_switch", {"--script", "/c"}, "", "kelvo17"},
+                    TailCase{"value_joined_by_equals", {"--key=4b17", "/C"}, " /C", "kelvo17 /C"},
+                    // Single-dash words are the reader's, as DOS programs take them.
+                    TailCase{"single_dash_word", {"-c", "/c"}, " -c /c", "kelvo17 -c /c"},
+                    // After a lone "--" everything goes to DOS.
+                    TailCase{"all_after_double_dash",
+                             {"--", "--headless", "/c"},
+                             " --headless /c",
+                             "kelvo17 --headless /c"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, ValuesOfHostOptions) {
   ParseResult r = parse({"--headless", "--script", "wait:5 esc", "--max-frames=900", "--scroll-lock",
@@ -116,9 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Options, ArchiveKey,
                                          KeyCase{"0000", 0x0000}, KeyCase{"FFFF", 0xFFFF}, KeyCase{"4B1", {}},
                                          KeyCase{"4B170", {}}, KeyCase{"0x4B1", {}}, KeyCase{"0x", {}},
                                          KeyCase{"4G17", {}}, KeyCase{"-4B1", {}}, KeyCase{"+4B1", {}},
-                                         KeyCase{"", {}}, KeyCase{"0x0x12", {}}));
+                                         KeyCase{"", {}}, KeyCase{"0x0x12", {}}),
+                         // "accepts_0x4b17", "refuses_minus4B1": the text as typed.
+                         [](const auto& info) {
+                           std::string name = info.param.key ? "accepts_" : "refuses_";
+                           if (info.param.text.empty()) return name + "empty";
+                           for (const char c : info.param.text)
+                             name += c == '-' ? "minus" : c == '+' ? "plus" : std::string(1, c);
+                           return name;
+                         });
 
 struct BadCase {
+  const char* name;
   std::vector<std::string_view> args;
   std::string_view names;  // the error line must name this
 };
@@ -133,21 +151,30 @@ TEST_P(BadCommandLine, IsRefusedWithAMessageNamingTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLine,
-    testing::Values(BadCase{{"--frobnicate"}, "'--frobnicate'"},  //
-                    BadCase{{"--headles"}, "'--headles'"}, BadCase{{"--script"}, "requires a value"},
-                    BadCase{{"--headless", "--max-frames"}, "'--max-frames'"},
-                    BadCase{{"--headless=yes"}, "takes no value"}, BadCase{{"--script", "@"}, "file name"},
-                    BadCase{{"--max-frames", "0"}, "'0'"}, BadCase{{"--max-frames", "-5"}, "'-5'"},
-                    BadCase{{"--max-frames", "12x"}, "'12x'"},
-                    BadCase{{"--max-frames", "99999999999999999999"}, "--max-frames"},
-                    BadCase{{"--scale", "0"}, "--scale"}, BadCase{{"--scale", "17"}, "--scale"},
-                    BadCase{{"--clock", "24:00:00"}, "--clock"}, BadCase{{"--clock", "12:60:00"}, "--clock"},
-                    BadCase{{"--clock", "12:00:60"}, "--clock"}, BadCase{{"--clock", "12:00"}, "--clock"},
-                    BadCase{{"--clock", "12:00:00:00"}, "--clock"}, BadCase{{"--clock", "1::00"}, "--clock"},
-                    BadCase{{"--clock", "123:00:00"}, "--clock"}, BadCase{{"--magazine="}, "--magazine"},
-                    BadCase{{"--sound", "adlib"}, "'adlib' for --sound"},
+    testing::Values(BadCase{"unknown_option", {"--frobnicate"}, "'--frobnicate'"},
+                    BadCase{"misspelt_option", {"--headles"}, "'--headles'"},
+                    BadCase{"script_without_value", {"--script"}, "requires a value"},
+                    BadCase{"max_frames_without_value", {"--headless", "--max-frames"}, "'--max-frames'"},
+                    BadCase{"switch_given_a_value", {"--headless=yes"}, "takes no value"},
+                    BadCase{"script_file_without_name", {"--script", "@"}, "file name"},
+                    BadCase{"max_frames_zero", {"--max-frames", "0"}, "'0'"},
+                    BadCase{"max_frames_negative", {"--max-frames", "-5"}, "'-5'"},
+                    BadCase{"max_frames_not_a_number", {"--max-frames", "12x"}, "'12x'"},
+                    BadCase{"max_frames_too_large", {"--max-frames", "99999999999999999999"}, "--max-frames"},
+                    BadCase{"scale_zero", {"--scale", "0"}, "--scale"},
+                    BadCase{"scale_17", {"--scale", "17"}, "--scale"},
+                    BadCase{"clock_hour_24", {"--clock", "24:00:00"}, "--clock"},
+                    BadCase{"clock_minute_60", {"--clock", "12:60:00"}, "--clock"},
+                    BadCase{"clock_second_60", {"--clock", "12:00:60"}, "--clock"},
+                    BadCase{"clock_without_seconds", {"--clock", "12:00"}, "--clock"},
+                    BadCase{"clock_with_four_fields", {"--clock", "12:00:00:00"}, "--clock"},
+                    BadCase{"clock_empty_minutes", {"--clock", "1::00"}, "--clock"},
+                    BadCase{"clock_three_digit_hour", {"--clock", "123:00:00"}, "--clock"},
+                    BadCase{"magazine_empty", {"--magazine="}, "--magazine"},
+                    BadCase{"sound_unknown_card", {"--sound", "adlib"}, "'adlib' for --sound"},
                     // DOS keeps at most 126 characters of command tail.
-                    BadCase{{kTooLongWord}, "126"}));
+                    BadCase{"dos_tail_over_126_characters", {kTooLongWord}, "126"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, LongestCommandTailDosTakes) {
   std::string word(125, 'x');  // with its leading blank: 126 characters

@@ -123,7 +123,8 @@ TEST_P(EffectWithoutCommand, IsReportedWithItsPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EffectWithoutCommand,
-                         ::testing::Values(ReportCase{0xE, 0x01, "E01 (filter)"}, ReportCase{0xE, 0x31, "E31 (glissando)"},
+                         ::testing::Values(ReportCase{0xE, 0x01, "E01 (filter)"},
+                                           ReportCase{0xE, 0x31, "E31 (glissando)"},
                                            ReportCase{0xE, 0x42, "E42 (vibrato waveform)"},
                                            ReportCase{0xE, 0x55, "E55 (set finetune)"},
                                            ReportCase{0xE, 0x63, "E63 (pattern loop)"},
@@ -132,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Table, EffectWithoutCommand,
                                            ReportCase{0xE, 0xF1, "EF1 (invert loop)"},
                                            ReportCase{0xF, 0x00, "F00 (stop the song)"},
                                            ReportCase{0xD, 0x16, "row 16"},
-                                           ReportCase{0xE, 0xE2, "EE2: pattern delay is kept as 98h"}));
+                                           ReportCase{0xE, 0xE2, "EE2: pattern delay is kept as 98h"}),
+                         // The effect as a tracker shows it: "E01", "F00", "D16".
+                         [](const auto& info) {
+                           const char* hex = "0123456789ABCDEF";
+                           return std::string(1, hex[info.param.effect & 0xF]) +
+                                  hex[(info.param.param >> 4) & 0xF] + hex[info.param.param & 0xF];
+                         });
 
 TEST(ProTrackerConverter, ReportsPatternsOutsideTheOrder) {
   ModBuilder mod = one_sample_module();

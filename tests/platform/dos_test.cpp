@@ -114,6 +114,7 @@ TEST_F(DosFixture, OpenReadSeekCloseOfTheProgramsOwnFile) {
 }
 
 struct OpenCase {
+  const char* label;
   std::string name;
   std::uint8_t access;
   std::uint16_t error;  // 0: opens
@@ -130,15 +131,25 @@ TEST_P(DosOpen, NameAndAccessGiveHandleOrError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DosOpen,
-    ::testing::Values(OpenCase{"kelvo17.exe", 0, 0}, OpenCase{"KeLvO17.ExE", 0, 0}, OpenCase{"EMPTY.DAT", 0x40, 0},
-                      OpenCase{"missing.exe", 0, 2}, OpenCase{"", 0, 2}, OpenCase{"*.EXE", 0, 2},
-                      OpenCase{"..", 0, 3}, OpenCase{"..\\KELVO17.EXE", 0, 3}, OpenCase{"../KELVO17.EXE", 0, 3},
-                      OpenCase{"C:KELVO17.EXE", 0, 3}, OpenCase{"SUBDIR\\X", 0, 3}, OpenCase{"/etc/passwd", 0, 3},
-                      OpenCase{"SUBDIR", 0, 5}, OpenCase{"KELVO17.EXE", 1, 5}, OpenCase{"KELVO17.EXE", 2, 5},
-                      OpenCase{"KELVO17.EXE", 3, 12}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+// Errors: 2 file not found, 3 path not found, 5 access denied, 12 invalid access code.
+INSTANTIATE_TEST_SUITE_P(Names, DosOpen,
+                         ::testing::Values(OpenCase{"lower_case_name_opens", "kelvo17.exe", 0, 0},
+                                           OpenCase{"mixed_case_name_opens", "KeLvO17.ExE", 0, 0},
+                                           OpenCase{"read_with_sharing_mode_opens", "EMPTY.DAT", 0x40, 0},
+                                           OpenCase{"missing_file", "missing.exe", 0, 2},
+                                           OpenCase{"empty_name", "", 0, 2},
+                                           OpenCase{"wildcard", "*.EXE", 0, 2},
+                                           OpenCase{"parent_directory", "..", 0, 3},
+                                           OpenCase{"backslash_path_up", "..\\KELVO17.EXE", 0, 3},
+                                           OpenCase{"slash_path_up", "../KELVO17.EXE", 0, 3},
+                                           OpenCase{"drive_letter", "C:KELVO17.EXE", 0, 3},
+                                           OpenCase{"into_a_subdirectory", "SUBDIR\\X", 0, 3},
+                                           OpenCase{"host_absolute_path", "/etc/passwd", 0, 3},
+                                           OpenCase{"directory_itself", "SUBDIR", 0, 5},
+                                           OpenCase{"write_access", "KELVO17.EXE", 1, 5},
+                                           OpenCase{"read_write_access", "KELVO17.EXE", 2, 5},
+                                           OpenCase{"access_code_3", "KELVO17.EXE", 3, 12}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DosFixture, BadHandlesAndFunctionsFailByCarry) {
   struct Case {

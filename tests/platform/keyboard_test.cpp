@@ -15,6 +15,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct ScanCase {
+  const char* name;
   Key key;
   Bytes make, brk;
 };
@@ -29,17 +30,26 @@ TEST_P(ScanCodes, MakeAndBreakBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ScanCodes,
-    ::testing::Values(ScanCase{Key::Esc, {0x01}, {0x81}}, ScanCase{Key::Enter, {0x1C}, {0x9C}},
-                      ScanCase{Key::KpEnter, {0xE0, 0x1C}, {0xE0, 0x9C}}, ScanCase{Key::Up, {0xE0, 0x48}, {0xE0, 0xC8}},
-                      ScanCase{Key::Kp8, {0x48}, {0xC8}}, ScanCase{Key::Down, {0xE0, 0x50}, {0xE0, 0xD0}},
-                      ScanCase{Key::Left, {0xE0, 0x4B}, {0xE0, 0xCB}}, ScanCase{Key::Right, {0xE0, 0x4D}, {0xE0, 0xCD}},
-                      ScanCase{Key::Insert, {0xE0, 0x52}, {0xE0, 0xD2}}, ScanCase{Key::Delete, {0xE0, 0x53}, {0xE0, 0xD3}},
-                      ScanCase{Key::Home, {0xE0, 0x47}, {0xE0, 0xC7}}, ScanCase{Key::End, {0xE0, 0x4F}, {0xE0, 0xCF}},
-                      ScanCase{Key::PageUp, {0xE0, 0x49}, {0xE0, 0xC9}}, ScanCase{Key::PageDown, {0xE0, 0x51}, {0xE0, 0xD1}},
-                      ScanCase{Key::KpDivide, {0xE0, 0x35}, {0xE0, 0xB5}}, ScanCase{Key::RightCtrl, {0xE0, 0x1D}, {0xE0, 0x9D}},
-                      ScanCase{Key::RightAlt, {0xE0, 0x38}, {0xE0, 0xB8}}, ScanCase{Key::F11, {0x57}, {0xD7}},
-                      ScanCase{Key::PrintScreen, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
-                      ScanCase{Key::Pause, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}}));
+    ::testing::Values(
+        ScanCase{"Esc", Key::Esc, {0x01}, {0x81}}, ScanCase{"Enter", Key::Enter, {0x1C}, {0x9C}},
+        ScanCase{"KpEnter", Key::KpEnter, {0xE0, 0x1C}, {0xE0, 0x9C}},
+        ScanCase{"Up", Key::Up, {0xE0, 0x48}, {0xE0, 0xC8}}, ScanCase{"Kp8", Key::Kp8, {0x48}, {0xC8}},
+        ScanCase{"Down", Key::Down, {0xE0, 0x50}, {0xE0, 0xD0}},
+        ScanCase{"Left", Key::Left, {0xE0, 0x4B}, {0xE0, 0xCB}},
+        ScanCase{"Right", Key::Right, {0xE0, 0x4D}, {0xE0, 0xCD}},
+        ScanCase{"Insert", Key::Insert, {0xE0, 0x52}, {0xE0, 0xD2}},
+        ScanCase{"Delete", Key::Delete, {0xE0, 0x53}, {0xE0, 0xD3}},
+        ScanCase{"Home", Key::Home, {0xE0, 0x47}, {0xE0, 0xC7}},
+        ScanCase{"End", Key::End, {0xE0, 0x4F}, {0xE0, 0xCF}},
+        ScanCase{"PageUp", Key::PageUp, {0xE0, 0x49}, {0xE0, 0xC9}},
+        ScanCase{"PageDown", Key::PageDown, {0xE0, 0x51}, {0xE0, 0xD1}},
+        ScanCase{"KpDivide", Key::KpDivide, {0xE0, 0x35}, {0xE0, 0xB5}},
+        ScanCase{"RightCtrl", Key::RightCtrl, {0xE0, 0x1D}, {0xE0, 0x9D}},
+        ScanCase{"RightAlt", Key::RightAlt, {0xE0, 0x38}, {0xE0, 0xB8}},
+        ScanCase{"F11", Key::F11, {0x57}, {0xD7}},
+        ScanCase{"PrintScreen", Key::PrintScreen, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
+        ScanCase{"Pause", Key::Pause, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {
   std::string name;
@@ -65,10 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"9", Key::Digit9}, NameCase{"0x1c", Key::Enter}, NameCase{"0x1C", Key::Enter},
                       NameCase{"0x48", Key::Kp8}, NameCase{"0x7f", Key(0x7F)},
                       // Not keys: the script rejects them before the run.
-                      NameCase{"0x00", std::nullopt}, NameCase{"0x80", std::nullopt}, NameCase{"0x", std::nullopt},
-                      NameCase{"0x123", std::nullopt}, NameCase{"0xzz", std::nullopt}, NameCase{"f13", std::nullopt},
+                      NameCase{"0x00", std::nullopt}, NameCase{"0x80", std::nullopt},
+                      NameCase{"0x", std::nullopt}, NameCase{"0x123", std::nullopt},
+                      NameCase{"0xzz", std::nullopt}, NameCase{"f13", std::nullopt},
                       NameCase{"f0", std::nullopt}, NameCase{"Esc", std::nullopt}, NameCase{"", std::nullopt},
-                      NameCase{"escape", std::nullopt}));
+                      NameCase{"escape", std::nullopt}),
+    // "accepts_0x1c", "rejects_Esc": the script name as typed; "" reads as "empty".
+    [](const auto& info) {
+      const std::string& typed = info.param.name;
+      return std::string(info.param.key ? "accepts_" : "rejects_") + (typed.empty() ? "empty" : typed);
+    });
 
 // A machine with the keyboard alone; port 60h bytes are logged by a plain
 // handler on vector 09h unless the BIOS's is left in place.

@@ -33,6 +33,7 @@ TEST_F(PitFixture, BootDivisorIs65536AndTheBiosCounts18Point2TicksASecond) {
 }
 
 struct RateCase {
+  const char* name;
   std::uint16_t written;
   std::uint32_t divisor;
   std::uint64_t ticks_in_one_second;
@@ -51,10 +52,11 @@ TEST_P(PitRates, DivisorGivesTheRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisors, PitRates,
-                         ::testing::Values(RateCase{0x5D37, 23863, 50},     // the reader's 50.001 Hz
-                                           RateCase{0xFFFF, 65535, 18},     // what it leaves at exit
-                                           RateCase{0x0000, 65536, 18},     // 0 means 65536
-                                           RateCase{1193, 1193, 1000}));    // 1000.15 Hz
+                         ::testing::Values(RateCase{"readers_50Hz", 0x5D37, 23863, 50},  // 50.001 Hz
+                                           RateCase{"FFFF_left_at_exit", 0xFFFF, 65535, 18},
+                                           RateCase{"zero_means_65536", 0x0000, 65536, 18},
+                                           RateCase{"1193_for_1000Hz", 1193, 1193, 1000}),  // 1000.15 Hz
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PitFixture, TickTimesAreExactFromTheMomentTheCountIsWritten) {
   program(0x5D37);

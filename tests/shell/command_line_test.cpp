@@ -10,6 +10,7 @@ namespace {
 using testing::ShellRig;
 
 struct TailCase {
+  const char* name;
   const char* tail;
   std::uint8_t manual_setup;
 };
@@ -33,10 +34,15 @@ TEST_P(CommandTail, SelectsTheDialogOnlyWhereTheSwitchIsSeen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, CommandTail,
-                         ::testing::Values(TailCase{"", 0}, TailCase{" /c", 1}, TailCase{" /C", 1},
-                                           TailCase{" x/cy", 1}, TailCase{"   /c", 1},
+                         ::testing::Values(TailCase{"empty", "", 0}, TailCase{"switch", " /c", 1},
+                                           TailCase{"upper_case_switch", " /C", 1},
+                                           TailCase{"switch_inside_a_word", " x/cy", 1},
+                                           TailCase{"switch_after_blanks", "   /c", 1},
                                            // Typed straight behind the name: position 0 is never looked at.
-                                           TailCase{"/c", 0}, TailCase{" / c", 0}, TailCase{" -c", 0}));
+                                           TailCase{"switch_at_position_0", "/c", 0},
+                                           TailCase{"slash_then_blank", " / c", 0},
+                                           TailCase{"dash_instead_of_slash", " -c", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HintPause, WaitsSixtyFourRetracesOfTheUsersMode) {
   ShellRig rig;
