@@ -149,6 +149,16 @@ TEST_F(Headless, WavOptionRecordsWhatTheCardPlaysTheSameOnEveryRun) {
   ASSERT_GT(runs[0].size(), 44u);
   EXPECT_EQ(std::string(runs[0].begin(), runs[0].begin() + 4), "RIFF");
   EXPECT_TRUE(runs[0] == runs[1]);
+  // The music's own format and several seconds of it, not the detection's
+  // 48-byte test transfer: 400 frames at 70 Hz are 5.7 s of stereo at 20000 Hz.
+  const auto u16 = [&](std::size_t at) {
+    return unsigned(std::uint8_t(runs[0][at])) | (unsigned(std::uint8_t(runs[0][at + 1])) << 8);
+  };
+  EXPECT_EQ(u16(22), 2u) << "stereo";
+  EXPECT_GT(runs[0].size(), 44u + 5u * 20000u * 2u);
+  const auto loud = std::count_if(runs[0].begin() + 44, runs[0].end(),
+                                  [](char b) { return std::abs(int(std::uint8_t(b)) - 0x80) > 8; });
+  EXPECT_GT(loud, 20000) << "audible music";
 }
 
 TEST_F(Headless, FrameLimitEndsARunThatDoesNotExit) {
@@ -177,10 +187,14 @@ TEST_F(Headless, BadInputsStopTheRunBeforeItStarts) {
   std::string missing_script = "@" + std::string(KELVO_BINARY_DIR) + "/no-such-script.txt";
   std::string missing_module = std::string(KELVO_BINARY_DIR) + "/no-such-module.kmi";
   std::string bad_wav = std::string(KELVO_BINARY_DIR) + "/no-such-dir/out.wav";
+  std::string text_module = std::string(KELVO_BINARY_DIR) + "/frontend_text_module.txt";
+  std::ofstream(text_module) << "Not a song at all, but a few lines of text that are longer than a header.\n"
+                                "A reader given this as --module must say so and stop.\n";
   for (const Case& c : {Case{{"--script", "wait:1 esc frob"}, "token 3 'frob'"},
                         Case{{"--wav", bad_wav}, "no-such-dir/out.wav"},
                         Case{{"--script", missing_script}, "no-such-script.txt"},
-                        Case{{"--module", missing_module}, "no-such-module.kmi"}}) {
+                        Case{{"--module", missing_module}, "no-such-module.kmi"},
+                        Case{{"--module", text_module}, "not a module image"}}) {
     std::vector<std::string_view> args{"--headless", "--magazine", issue};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = run(args);
