@@ -41,6 +41,7 @@ HostInputs load_inputs(const Options& o, platform::Clock::Mode clock_mode) {
   in.pc.command_line = o.command_line();
   in.pc.command_tail = o.command_tail();
   in.pc.sound = o.sound;
+  in.pc.environment = o.environment;
 
   if (o.archive_key) in.program.archive_key = *o.archive_key;
   if (!o.module.empty()) {

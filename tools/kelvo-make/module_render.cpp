@@ -50,7 +50,7 @@ std::optional<RenderOptions> parse_options(const Args& args, bool wants_output, 
       std::string error;
       const auto sound = platform::parse_sound_option(args[++i], &error);
       if (!sound) {
-        std::cerr << "kelvo-make: " << error << "\n";
+        std::cerr << "kelvo-make: --sound: " << error << "\n";
         return std::nullopt;
       }
       if (sound->card == platform::CardKind::None) {
