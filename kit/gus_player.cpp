@@ -269,9 +269,9 @@ void GusPlayer::run_event(int c, std::uint8_t code, std::uint8_t v) {
     case 0x8B: ch.vibrato_on = true; ch.volume_slide = sv; break;
     case 0x8C: break_pending_ = true; break;
     case 0x8D:
-      // Always made; a position beyond the song goes to 0.
+      // Always made; a position beyond the song wraps to 0 (advance_row).
       jump_pending_ = true;
-      jump_to_ = v < position_count_ ? v : 0;
+      jump_to_ = v;
       break;
     case 0x8F: ch.retrigger = v; break;
     case 0x90: ch.offset = std::uint32_t(v) * 256; break;
