@@ -38,6 +38,7 @@ ModuleRenderer::ModuleRenderer(std::span<const std::uint8_t> module, platform::C
     format_ = hw_->card()->format();
     hw_->card()->add_sink(&capture_);
     ok_ = gus_->player().playing();
+    gus_start_ = m.now();
     return;
   }
   const std::uint8_t card_id = kit::card_id_for(card);
@@ -61,12 +62,16 @@ std::vector<std::uint8_t> ModuleRenderer::render(std::uint32_t frames) {
   platform::Machine& m = *machine_;
   while (ok_ && capture_.bytes().size() < want) {
     if (gus_) {
-      // One song tick per timer period, as the kit's handler would run it.
+      // One song tick per timer period, as the kit's handler would run it;
+      // the ticks keep their own schedule, whatever the port writes cost.
+      if (next_tick_ == 0) next_tick_ = m.now();
       gus_->player().tick();
       const std::uint16_t tempo = gus_->player().tempo();
       const std::uint64_t counts =
           std::uint64_t(kit::GusKit::divisor_for(tempo)) * (kit::GusKit::halves_ticks(tempo) ? 2 : 1);
-      m.idle_until(m.now() + platform::Picos(counts * platform::kPicosPerSecond / kPitHz));
+      pit_counts_ += counts;
+      next_tick_ = gus_start_ + platform::Picos(pit_counts_ * platform::kPicosPerSecond / kPitHz);
+      m.idle_until(next_tick_);
       hw_->card()->catch_up();
       continue;
     }

@@ -54,6 +54,8 @@ class ModuleRenderer {
   std::unique_ptr<platform::SoundHardware> hw_;
   std::unique_ptr<kit::DsmiKit> kit_;
   std::unique_ptr<kit::GusKit> gus_;
+  platform::Picos gus_start_ = 0, next_tick_ = 0;
+  std::uint64_t pit_counts_ = 0;  // PIT counts of the ticks played
   platform::CaptureSink capture_;
   platform::CardFormat format_;
   bool ok_ = false;
