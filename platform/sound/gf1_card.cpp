@@ -243,16 +243,21 @@ void Gf1Card::mix(std::span<std::int16_t> out, std::size_t frames) {
     Voice& v = voices_[std::size_t(n)];
     if ((v.control & kStopped) && (v.ramp_control & kStopped)) continue;
     const std::int32_t right_pan = v.pan, left_pan = 15 - v.pan;
+    const bool ramping = !(v.ramp_control & kStopped);
+    std::uint32_t gain = volume_gain(v.volume >> 4);
     for (std::size_t f = 0; f < frames; ++f) {
       std::int32_t value = 0;
       if (!(v.control & kStopped)) {
         const std::uint32_t at = v.current >> 9, fraction = v.current & 0x1FF;
         const std::int32_t a = sample_at(v, at), b = sample_at(v, at + 1);
         const std::int32_t interpolated = a + (((b - a) * std::int32_t(fraction)) >> 9);
-        value = std::int32_t((std::int64_t(interpolated) * volume_gain(v.volume >> 4)) >> 16);
+        value = std::int32_t((std::int64_t(interpolated) * gain) >> 16);
         step_address(v);
       }
-      step_ramp(v);
+      if (ramping) {
+        step_ramp(v);
+        gain = volume_gain(v.volume >> 4);
+      }
       sum_[2 * f] += value * left_pan / 15;
       sum_[2 * f + 1] += value * right_pan / 15;
     }
