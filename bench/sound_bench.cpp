@@ -2,7 +2,10 @@
 // through the whole chain (player, mixer, card, DMA) into the card's output.
 #include <benchmark/benchmark.h>
 
+#include "kit/gus_player.h"
 #include "music/module_renderer.h"
+#include "platform/sound/gf1_card.h"
+#include "platform/sound/sound_hardware.h"
 #include "tests/support/module_builder.h"
 
 namespace {
@@ -38,5 +41,47 @@ void BM_MixEightVoices(benchmark::State& state) {
   state.SetLabel("items/s = seconds of music per second");
 }
 BENCHMARK(BM_MixEightVoices)->Arg(44100)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same song through the GUS kit and the GF1 card at 44100 Hz: the chain
+// the reader runs on a GUS, against the SB16 chain above.
+void BM_GusChainEightVoices(benchmark::State& state) {
+  kelvo::ModuleRenderer r(eight_voices(), kelvo::platform::CardKind::Gus);
+  const std::uint32_t second = r.format().rate_hz;
+  for (auto _ : state) benchmark::DoNotOptimize(r.render(second));
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("items/s = seconds of music per second");
+}
+BENCHMARK(BM_GusChainEightVoices)->Unit(benchmark::kMillisecond);
+
+// The GF1's own mix: 14 looping, interpolated voices (the card's full count
+// at 44100 Hz), one second per iteration.
+void BM_Gf1MixFourteenVoices(benchmark::State& state) {
+  using namespace kelvo;
+  platform::Machine m;
+  platform::SoundHardware hw(m, *platform::parse_sound_option("gus"));
+  auto& card = static_cast<platform::Gf1Card&>(*hw.card());
+  kit::Gf1Ports ports(m);
+  ports.set_port(0x240);
+  ports.write8(0x4C, 0x03);
+  for (std::uint32_t a = 0; a < 8000; ++a) ports.poke(a, std::uint8_t(((a * 13) % 120) - 60));
+  for (int v = 0; v < 14; ++v) {
+    ports.select_voice(v);
+    ports.write16(0x01, std::uint16_t(400 + 37 * v) & 0xFFFE);
+    ports.write_address(0x02, 2000);
+    ports.write_address(0x04, 8000);
+    ports.write_address(0x0A, std::uint32_t(v) * 300);
+    ports.write16(0x09, 0xE000);
+    ports.write8(0x0C, std::uint8_t(v % 16));
+    ports.write8(0x00, 0x08);
+  }
+  std::vector<std::int16_t> out(2 * 44100);
+  for (auto _ : state) {
+    card.mix(out, 44100);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("items/s = seconds of 14 voices per second");
+}
+BENCHMARK(BM_Gf1MixFourteenVoices)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
 // kelvo: the disk-magazine reader on an emulated PC, in a window or headless.
+#include <cstdlib>
 #include <iostream>
 
 #include "frontend/headless.h"
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     std::cerr << "kelvo: " << parsed.error << "\nTry 'kelvo --help' for more information.\n";
     return kStatusUsage;
   }
-  const Options& options = parsed.options;
+  Options& options = parsed.options;
+  // The GUS kit reads ULTRASND from the DOS environment, as under DOS.
+  options.take_host_ultrasnd(std::getenv("ULTRASND"));
   switch (options.action) {
     case Options::Action::Help:
       std::cout << usage_text();

@@ -50,7 +50,7 @@ constexpr OptionSpec kOptions[] = {
     {"--scroll-lock", Takes::Nothing}, {"--clock", Takes::Value},        {"--magazine", Takes::Value},
     {"--scale", Takes::Value},         {"--fullscreen", Takes::Nothing}, {"--key", Takes::Value},
     {"--sound", Takes::Value},         {"--wav", Takes::Value},          {"--module", Takes::Value},
-    {"--help", Takes::Nothing},        {"--version", Takes::Nothing},
+    {"--help", Takes::Nothing},        {"--version", Takes::Nothing},    {"--env", Takes::Value},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -113,6 +113,14 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
   } else if (name == "--module") {
     if (value.empty()) return bad("expected a file name");
     o.module = std::string(value);
+  } else if (name == "--env") {
+    const std::size_t eq = value.find('=');
+    if (eq == 0 || eq == std::string_view::npos) return bad("expected NAME=VALUE");
+    const std::string_view variable = value.substr(0, eq);
+    for (char c : variable)
+      if (c <= ' ' || c >= 0x7F || (c >= 'a' && c <= 'z')) return bad("a DOS variable's name is upper case");
+    std::erase_if(o.environment, [&](const std::string& e) { return e.starts_with(std::string(variable) + "="); });
+    o.environment.emplace_back(value);
   } else if (name == "--help") {
     o.action = Options::Action::Help;
   } else if (name == "--version") {
@@ -122,6 +130,13 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
 }
 
 }  // namespace
+
+void Options::take_host_ultrasnd(const char* value) {
+  if (!value) return;
+  for (const std::string& e : environment)
+    if (e.starts_with("ULTRASND=")) return;
+  environment.insert(environment.begin(), std::string("ULTRASND=") + value);
+}
 
 std::string Options::command_tail() const {
   std::string tail;
@@ -221,9 +236,13 @@ std::string usage_text() {
          "      --magazine PATH     open PATH as the reader's \"kelvo17.exe\"\n"
          "      --key HEX           the archive's scrambling key, four hex digits\n"
          "      --sound CARD        the sound card: none, sb, sbpro, sb16, pas,\n"
-         "                          pasplus, pas16, optionally CARD:PORT,IRQ,DMA\n"
+         "                          pasplus, pas16, gus, optionally CARD:PORT,IRQ,DMA\n"
          "                          (e.g. sbpro:220,7,1; sb16 takes a 16-bit DMA\n"
-         "                          channel after it); default sb16\n"
+         "                          channel after it; gus:PORT, e.g. gus:240);\n"
+         "                          several cards joined by +, e.g. gus+sb16;\n"
+         "                          default sb16\n"
+         "      --env NAME=VALUE    set a DOS environment variable (ULTRASND=240,1,1,5,5;\n"
+         "                          the host's ULTRASND is passed on by default)\n"
          "      --wav FILE          also write what the sound card plays to FILE\n"
          "      --module FILE       play this module image instead of the built-in song\n"
          "\n"

@@ -52,6 +52,11 @@ struct Options {
   platform::SoundOptions sound;              // --sound CARD[:PORT,IRQ,DMA]; default: an SB16
   std::string wav;                           // --wav FILE
   std::string module;                        // --module FILE
+  // --env NAME=VALUE: DOS environment variables beside COMSPEC, PATH and
+  // PROMPT, one per name (a later one replaces an earlier one).
+  std::vector<std::string> environment;
+  // The host's ULTRASND goes to DOS unless --env sets it.
+  void take_host_ultrasnd(const char* value);
 
   std::vector<std::string> dos_args;  // everything that is not a host option, in order
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "music/module_image.h"
 #include "program/memory_map.h"
 
 namespace kelvo::frontend {
@@ -40,10 +41,14 @@ HostInputs load_inputs(const Options& o, platform::Clock::Mode clock_mode) {
   in.pc.command_line = o.command_line();
   in.pc.command_tail = o.command_tail();
   in.pc.sound = o.sound;
+  in.pc.environment = o.environment;
 
   if (o.archive_key) in.program.archive_key = *o.archive_key;
-  if (!o.module.empty())
+  if (!o.module.empty()) {
     in.program.module_image = read_host_file(o.module, memory_map::kModuleMaxBytes, "module");
+    if (const char* problem = module_image_problem(in.program.module_image))
+      throw InputError("module '" + o.module + "': " + problem);
+  }
 
   std::string script_text = o.script;
   if (!o.script_file.empty()) {

@@ -45,6 +45,7 @@ constexpr std::uint8_t card_id_for(platform::CardKind kind) {
     case platform::CardKind::Pas: return kCardPas;
     case platform::CardKind::PasPlus: return kCardPasPlus;
     case platform::CardKind::Pas16: return kCardPas16;
+    case platform::CardKind::Gus: return kCardGus;
     case platform::CardKind::None: break;
   }
   return kCardNone;

@@ -1,5 +1,7 @@
 #include "kit/detection.h"
 
+#include "kit/gus_player.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -284,9 +286,15 @@ std::optional<std::uint16_t> probe_gus(Machine& m, std::uint16_t port) {
   }
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint16_t p = ports[i];
-    // Select a GF1 register and see whether the selection holds.
-    m.out8(std::uint16_t(p + 0x103), 0x44);
-    if (m.in8(std::uint16_t(p + 0x103)) == 0x44) return p;
+    // Reset the GF1 and let it run, then see whether its DRAM keeps two
+    // bytes: an empty port answers FFh to everything.
+    Gf1Ports card(m);
+    card.set_port(p);
+    card.write8(0x4C, 0x00);
+    card.write8(0x4C, 0x01);
+    card.poke(0, 0xAA);
+    card.poke(1, 0x55);
+    if (card.peek(0) == 0xAA && card.peek(1) == 0x55) return p;
   }
   return std::nullopt;
 }

@@ -20,8 +20,9 @@ int probe_sb16(Machine& m, FarPtr record);   // DSP 4.00 or more: id 6, IRQ and 
 int probe_pas(Machine& m, FarPtr record);    // the PAS family at 388h: id 3, 4 or 5
 
 // The GUS: port 0 = the ULTRASND variable's port if it is set, otherwise
-// 210h..260h. Returns the port found. The GF1's register at port + 103h
-// must hold what was written to it.
+// 210h..260h in order; an ULTRASND port without a card is not found and no
+// other port is tried. Returns the port found: the GF1 there has been reset
+// and its DRAM kept two bytes written to it.
 std::optional<std::uint16_t> probe_gus(Machine& m, std::uint16_t port);
 
 // The ports a GUS probe would look at (for tests): the ULTRASND variable's

@@ -290,7 +290,8 @@ void Player::run_event(int c, std::uint8_t row, std::uint8_t code, std::uint8_t 
     case mf::kSampleOffset: {
       if (v) ch.last_offset = v;
       std::uint32_t pos = std::uint32_t(ch.last_offset) * 256;
-      if (pos >= ch.sample.length) pos = ch.sample.loop_end ? ch.sample.loop_start : 0;
+      // Beyond the end: the stored loop start, looped sample or not.
+      if (pos >= ch.sample.length) pos = ch.sample.loop_start;
       if (c < mixer_.voice_count()) mixer_.set_position(c, pos);
       break;
     }

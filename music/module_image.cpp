@@ -1,6 +1,7 @@
 #include "music/module_image.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "data/module_image.h"
 #include "formats/module_image_format.h"
@@ -11,6 +12,32 @@ namespace mf = module_format;
 namespace mh = module_format::header;
 
 std::span<const std::uint8_t> builtin_module_bytes() { return data::builtin_module_image(); }
+
+const char* module_image_problem(std::span<const std::uint8_t> image) {
+  const auto u8 = [&](std::size_t at) { return image[at]; };
+  const auto u16 = [&](std::size_t at) { return std::uint32_t(image[at] | (image[at + 1] << 8)); };
+  // Where a stored pointer leads from the module start.
+  const auto target = [&](std::size_t at) { return (u16(at + 2) << 4) + u16(at); };
+  const auto table_fits = [&](std::uint32_t at, std::uint32_t count, std::uint32_t record) {
+    return at <= image.size() && std::uint64_t(count) * record <= image.size() - at;
+  };
+  // ProTracker's signature at 1080: "M.K.", "M!K!", "FLT4", "6CHN"...
+  if (image.size() >= 1084) {
+    const std::string_view sig(reinterpret_cast<const char*>(image.data()) + 1080, 4);
+    if (sig == "M.K." || sig == "M!K!" || sig == "FLT4" || sig == "FLT8" ||
+        (sig.substr(1) == "CHN" && sig[0] >= '1' && sig[0] <= '9'))
+      return "a ProTracker module, not a module image (kelvo-make module converts it)";
+  }
+  if (image.size() < mh::kBytes) return "shorter than a module header";
+  if (u8(mh::kKind) == 0) return "module kind 0: no module";
+  if (u8(mh::kChannelCount) == 0 || u8(mh::kChannelCount) > 16) return "not a module image (channel count)";
+  if (u8(mh::kPositionCount) == 0) return "not a module image (no positions)";
+  if (!table_fits(target(mh::kPositions), u8(mh::kPositionCount), mf::position::kBytes))
+    return "not a module image (position table outside the file)";
+  if (!table_fits(target(mh::kInstruments), u8(mh::kInstrumentCount), mf::instrument::kBytes))
+    return "not a module image (instrument table outside the file)";
+  return nullptr;
+}
 
 std::uint32_t place_module(platform::Machine& m, std::uint16_t segment, std::span<const std::uint8_t> image,
                            std::uint32_t max_bytes) {
@@ -47,7 +74,8 @@ class ModuleSpan {
   }
   void add_segment(std::uint32_t at, std::uint16_t segment, bool skip_null) {
     if (!inside(at, 4)) return;
-    if (skip_null && u16(at) == 0 && u16(at + 2) == 0) return;
+    // A segment word of 0 marks no track, whatever the offset word says.
+    if (skip_null && u16(at + 2) == 0) return;
     put16(at + 2, std::uint16_t(u16(at + 2) + segment));
   }
 

@@ -11,6 +11,11 @@
 // it from the requested one, channels, 8-bit unsigned or 16-bit signed
 // little-endian), exactly what the card played, the same on every run.
 // player() gives the position, row, tempo and the per-tick trace.
+//
+// On the GUS (CardKind::Gus) the GUS kit plays instead: the song goes to
+// the card's DRAM and ticks at the rate its timer would give it, one tick
+// per PIT period; the card's own rate (44100 Hz at 14 voices) replaces the
+// requested one.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "kit/dsmi_kit.h"
+#include "kit/gus_kit.h"
 #include "platform/machine.h"
 #include "platform/sound/sound_hardware.h"
 
@@ -34,6 +40,11 @@ class ModuleRenderer {
   // The next `frames` frames the card plays.
   std::vector<std::uint8_t> render(std::uint32_t frames);
   kit::Player& player() { return kit_->player(); }
+  // The GUS kit's player, when the card is a GUS (else nullptr).
+  kit::GusPlayer* gus_player() { return gus_ ? &gus_->player() : nullptr; }
+  // Where the song is, on either kit.
+  std::uint16_t position() const;
+  std::uint16_t row() const;
   kit::Mixer& mixer() { return kit_->mixer(); }
   platform::Machine& machine() { return *machine_; }
   platform::SoundHardware& hardware() { return *hw_; }
@@ -42,6 +53,9 @@ class ModuleRenderer {
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<platform::SoundHardware> hw_;
   std::unique_ptr<kit::DsmiKit> kit_;
+  std::unique_ptr<kit::GusKit> gus_;
+  platform::Picos gus_start_ = 0, next_tick_ = 0;
+  std::uint64_t pit_counts_ = 0;  // PIT counts of the ticks played
   platform::CaptureSink capture_;
   platform::CardFormat format_;
   bool ok_ = false;

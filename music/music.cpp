@@ -16,7 +16,7 @@ constexpr std::uint16_t kPlayLooped = 1;
 }  // namespace
 
 Music::Music(platform::Machine& machine, SoundConfig& config, std::span<const std::uint8_t> module_image)
-    : dsmi(machine), m_(machine), config_(config) {
+    : dsmi(machine), gus(machine), m_(machine), config_(config) {
   platform::Machine& m = m_;
   // Part of the load image: the module, the zero-filled work area, the kit's
   // records as the program stores them.
@@ -52,7 +52,7 @@ bool Music::is_dsmi() { return kit::is_dsmi_card(sound_card_id()); }
 void Music::bring_up_sound_auto() {
   kit::DsmiKit& kit = dsmi;
   // The richer card wins: a GUS, then PAS, then SB16, then SB Pro, then SB.
-  if (kit::probe_gus(m_, 0)) {
+  if (gus.probe(0)) {
     sound_card_id() = kCardGus;
     return;
   }
@@ -78,7 +78,7 @@ void Music::bring_up_sound_manual() {
   const std::uint16_t port = std::uint16_t(0x200 | (config.port_digit << 4));
   if (config.card == kCardGus) {
     // Only the chosen port is tried.
-    sound_card_id() = kit::probe_gus(m_, port) ? kCardGus : kCardNone;
+    sound_card_id() = gus.probe(port) ? kCardGus : kCardNone;
     return;
   }
   kit::DsmiCardRecord record;
@@ -116,8 +116,7 @@ void Music::bring_up_dsmi(kit::DriverId driver) {
 // --- music control -------------------------------------------------------------------
 
 void Music::prepare_gus_timer() {
-  // Only a GUS hooks the timer here; this machine's GUS probe finds none, so
-  // bring-up never leaves SoundCardId at 0 and there is nothing to hook.
+  if (sound_card_id() == kCardGus) gus.hook_timer();
 }
 
 void Music::dsmi_command(int command) {
@@ -148,6 +147,13 @@ void Music::dsmi_command(int command) {
 void Music::relocate_module() { kelvo::relocate_module(m_, memory_map::kModuleSegment, module_bytes_); }
 
 void Music::start_music() {
+  if (sound_card_id() == kCardGus) {
+    // The upload rewrites the module's instrument records: once per run.
+    gus.load_module(memory_map::kModuleSegment, module_bytes_);
+    gus.set_volume(0);
+    gus.start_song();
+    return;
+  }
   if (is_dsmi()) dsmi_command(kDsmiStart);
 }
 
@@ -172,6 +178,7 @@ void Music::sound_poll() {
 }
 
 void Music::apply_volume() {
+  if (sound_card_id() == kCardGus) gus.set_volume(music_volume);
   if (is_dsmi()) dsmi.set_master_volume(music_volume);
 }
 
@@ -195,10 +202,13 @@ void Music::volume_up() {
 }
 
 void Music::stop_music() {
+  if (sound_card_id() == kCardGus) gus.stop_song();
   if (is_dsmi()) dsmi_command(kDsmiStop);
 }
 
 void Music::shutdown_sound() {
+  // For the GUS this also takes the kit's timer hook away.
+  if (sound_card_id() == kCardGus) gus.release();
   if (is_dsmi()) dsmi_command(kDsmiClose);
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "kit/dsmi_kit.h"
+#include "kit/gus_kit.h"
 #include "platform/machine.h"
 #include "program/sound_config.h"
 
@@ -68,8 +69,9 @@ class Music {
   std::uint8_t mute_state = 0;
   std::uint16_t dsmi_data_segment = 0;
 
-  // The DSMI kit, linked into the program.
+  // The DSMI kit and the GUS kit, both linked into the program.
   kit::DsmiKit dsmi;
+  kit::GusKit gus;
 
  private:
   std::uint8_t& sound_card_id();

@@ -137,8 +137,9 @@ void Shell::main() {
   // 25-27: the archive and the first page.
   background_tick = 1;
   if (!content_.open_archive()) {
-    // The original returns 0 here too; the host reports the cause instead.
-    exit_sequence(1);
+    // Return code 0 here too, as after Esc: the host sees the failure in
+    // Content and reports it with its own status.
+    exit_sequence();
   }
   content_.start_reading();
   background_tick = 0;
@@ -150,7 +151,7 @@ void Shell::main() {
     if (code == kEsc) break;
     dispatch_key(code);
   }
-  exit_sequence(0);
+  exit_sequence();
 }
 
 void Shell::dispatch_key(std::uint8_t code) {
@@ -175,7 +176,7 @@ void Shell::dispatch_key(std::uint8_t code) {
   }
 }
 
-void Shell::exit_sequence(int return_code) {
+void Shell::exit_sequence() {
   auto& m = m_;
   auto& music = music_;
   music.set_volume_ramp(-1, music.music_volume);
@@ -195,7 +196,7 @@ void Shell::exit_sequence(int return_code) {
   video_bios(m, saved_video_mode);
   frame_wait(16);
   platform::Regs r;
-  r.ax = std::uint16_t(0x4C00 | (return_code & 0xFF));
+  r.ax = 0x4C00;
   m.int86(0x21, r);
 }
 

@@ -69,7 +69,9 @@ class Shell final : public FrameClock, public KeyReader {
   void key_handler();
   void divide_handler();
   void timer_handler();
-  void exit_sequence(int return_code);
+  // Ends through DOS 4Ch with return code 0, after Esc and after a failed
+  // archive start-up alike.
+  void exit_sequence();
   void dispatch_key(std::uint8_t make_code);
   void print_text(platform::FarPtr text);
   std::uint8_t read_key_with_echo();

@@ -62,6 +62,8 @@ void SoundCard::dac_pause(bool paused) {
   restart_epoch();
 }
 
+std::size_t SoundCard::produce(std::span<std::uint8_t> out) { return dma_.pull(dma_channel_, out); }
+
 Picos SoundCard::next_event() const { return next_event_; }
 
 void SoundCard::update_next_event() {
@@ -104,7 +106,7 @@ void SoundCard::advance_to(std::uint64_t target_frames) {
     const std::size_t n = std::size_t(std::min<std::uint64_t>({target_frames - frames_played_, block_frames_left,
                                                                 scratch_frames}));
     const std::span<std::uint8_t> out(scratch_.data(), n * fb);
-    const std::size_t got = dma_.pull(dma_channel_, out);
+    const std::size_t got = produce(out);
     // Without DMA requests answered the DAC holds silence.
     if (got < out.size() || !speaker_on_) {
       std::fill(out.begin() + std::ptrdiff_t(speaker_on_ ? got : 0), out.end(), format_.silence_byte());

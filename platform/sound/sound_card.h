@@ -52,6 +52,9 @@ class SoundCard : public PortDevice, public TimedDevice {
   bool speaker_on() const { return speaker_on_; }
   // Called at the end of each block, on the program's thread.
   virtual void block_end() = 0;
+  // The DAC's next frames: by default what the DMA channel delivers; a card
+  // that mixes its own voices makes them. Returns the bytes filled.
+  virtual std::size_t produce(std::span<std::uint8_t> out);
 
   Machine& m_;
   DmaController& dma_;

@@ -1,5 +1,6 @@
 #include "platform/sound/sound_hardware.h"
 
+#include "platform/sound/gf1_card.h"
 #include "platform/sound/host_audio_link.h"
 #include "platform/sound/pas_card.h"
 #include "platform/sound/sb_card.h"
@@ -16,17 +17,26 @@ std::unique_ptr<SoundCard> make_card(Machine& m, DmaController& dma, const Sound
     case CardKind::Pas:
     case CardKind::PasPlus:
     case CardKind::Pas16: return std::make_unique<PasCard>(m, dma, o);
+    case CardKind::Gus: return std::make_unique<Gf1Card>(m, dma, o);
     case CardKind::None: break;
   }
   return nullptr;
 }
 }  // namespace
 
-SoundHardware::SoundHardware(Machine& machine, const SoundOptions& options)
-    : options_(options), dma_(machine), card_(make_card(machine, dma_, options)) {
+SoundHardware::SoundHardware(Machine& machine, const SoundOptions& options) : options_(options), dma_(machine) {
+  if (auto first = make_card(machine, dma_, options)) cards_.push_back(std::move(first));
+  for (const SoundOptions& more : options.more)
+    if (auto card = make_card(machine, dma_, more)) cards_.push_back(std::move(card));
   dma_.before_read = [this] {
-    if (card_) card_->catch_up();
+    for (auto& card : cards_) card->catch_up();
   };
+}
+
+SoundCard* SoundHardware::card_of(CardKind kind) {
+  for (auto& card : cards_)
+    if (card->options().card == kind) return card.get();
+  return nullptr;
 }
 
 SoundHardware::~SoundHardware() { finish_recording(); }
@@ -36,22 +46,22 @@ bool SoundHardware::record_wav(const std::string& path) {
   auto writer = std::make_unique<WavWriter>(path);
   if (!writer->ok()) return false;
   wav_ = std::move(writer);
-  if (card_) card_->add_sink(wav_.get());
+  for (auto& card : cards_) card->add_sink(wav_.get());
   return true;
 }
 
 void SoundHardware::finish_recording() {
   if (!wav_) return;
-  if (card_) {
-    card_->catch_up();
-    card_->remove_sink(wav_.get());
+  for (auto& card : cards_) {
+    card->catch_up();
+    card->remove_sink(wav_.get());
   }
   wav_->finish();
   wav_.reset();
 }
 
 void SoundHardware::follow_host(HostAudioLink* link) {
-  if (card_) card_->follow_host(link);
+  for (auto& card : cards_) card->follow_host(link);
 }
 
 }  // namespace kelvo::platform

@@ -52,8 +52,13 @@ class SoundHardware {
   SoundHardware& operator=(const SoundHardware&) = delete;
 
   const SoundOptions& options() const { return options_; }
-  // The card, or nullptr for --sound none.
-  SoundCard* card() { return card_.get(); }
+  // The (first) card, or nullptr for --sound none.
+  SoundCard* card() { return cards_.empty() ? nullptr : cards_.front().get(); }
+  // Every card in the machine, in the order --sound named them. They share
+  // the sinks: only a card that is playing delivers anything.
+  const std::vector<std::unique_ptr<SoundCard>>& cards() const { return cards_; }
+  // The first card of that kind, or nullptr.
+  SoundCard* card_of(CardKind kind);
   DmaController& dma() { return dma_; }
 
   // Writes everything the card plays from now on into a WAV file at the
@@ -67,7 +72,7 @@ class SoundHardware {
  private:
   SoundOptions options_;
   DmaController dma_;
-  std::unique_ptr<SoundCard> card_;
+  std::vector<std::unique_ptr<SoundCard>> cards_;
   std::unique_ptr<WavWriter> wav_;
 };
 

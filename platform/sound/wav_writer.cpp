@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 namespace kelvo::platform {
 
 namespace {
+constexpr std::uint64_t kHeaderBytes = 44;
+
 void put16(std::array<char, 44>& h, std::size_t at, std::uint32_t v) {
   h[at] = char(v & 0xFF);
   h[at + 1] = char((v >> 8) & 0xFF);
@@ -42,11 +46,12 @@ void WavWriter::write_header() {
 
 void WavWriter::played(const CardFormat& format, std::span<const std::uint8_t> bytes) {
   if (!ok_ || finished_) return;
-  if (!have_format_) {
+  if (!have_format_ || !(format == format_)) {
     format_ = format;
     have_format_ = true;
+    data_bytes_ = 0;
+    out_.seekp(kHeaderBytes);
   }
-  if (!(format == format_)) return;
   out_.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   data_bytes_ += bytes.size();
 }
@@ -56,6 +61,9 @@ void WavWriter::finish() {
   finished_ = true;
   write_header();
   out_.close();
+  // A restart may have left bytes of an earlier format behind the data.
+  std::error_code ignored;
+  std::filesystem::resize_file(path_, kHeaderBytes + data_bytes_, ignored);
 }
 
 }  // namespace kelvo::platform

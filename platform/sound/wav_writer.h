@@ -18,8 +18,9 @@ class WavWriter : public OutputSink {
   WavWriter& operator=(const WavWriter&) = delete;
 
   bool ok() const { return ok_; }
-  // The file takes the first format it is given; bytes of a later format
-  // change are dropped (the reader plays one format per run).
+  // The file holds one format: a change of format starts the recording
+  // again in the new one, so a card's short test transfer at detection
+  // (8-bit mono on the SB Pro) gives way to the music that follows it.
   void played(const CardFormat& format, std::span<const std::uint8_t> bytes) override;
   void finish();
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,8 +35,9 @@ std::string write_tiny_issue() {
   entry[62] = 1;   // one page
   f.insert(f.end(), entry.begin(), entry.end());
   f.insert(f.end(), 6, 0);  // packed length 0, no picture
-  std::string path = std::string(KELVO_BINARY_DIR) + "/frontend_issue_" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".exe";
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
+  std::string path = std::string(KELVO_BINARY_DIR) + "/frontend_issue_" + name + ".exe";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
   return path;
@@ -149,6 +152,94 @@ TEST_F(Headless, WavOptionRecordsWhatTheCardPlaysTheSameOnEveryRun) {
   ASSERT_GT(runs[0].size(), 44u);
   EXPECT_EQ(std::string(runs[0].begin(), runs[0].begin() + 4), "RIFF");
   EXPECT_TRUE(runs[0] == runs[1]);
+  // The music's own format and several seconds of it, not the detection's
+  // 48-byte test transfer: 400 frames at 70 Hz are 5.7 s of stereo at 20000 Hz.
+  const auto u16 = [&](std::size_t at) {
+    return unsigned(std::uint8_t(runs[0][at])) | (unsigned(std::uint8_t(runs[0][at + 1])) << 8);
+  };
+  EXPECT_EQ(u16(22), 2u) << "stereo";
+  EXPECT_GT(runs[0].size(), 44u + 5u * 20000u * 2u);
+  const auto loud = std::count_if(runs[0].begin() + 44, runs[0].end(),
+                                  [](char b) { return std::abs(int(std::uint8_t(b)) - 0x80) > 8; });
+  EXPECT_GT(loud, 20000) << "audible music";
+}
+
+// The WAV of a run: rate, channels, bits, and how many samples are clearly
+// above silence.
+struct Recording {
+  unsigned rate_hz = 0, channels = 0, bits = 0;
+  std::size_t loud = 0;
+};
+
+Recording record(std::vector<std::string_view> args) {
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
+  const std::string wav = std::string(KELVO_BINARY_DIR) + "/frontend_gus_" + name + ".wav";
+  std::remove(wav.c_str());
+  args.insert(args.begin(), {"--headless", "--wav", wav});
+  RunResult r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<char> b = read_file(wav);
+  Recording rec;
+  if (b.size() < 44) return rec;
+  const auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(b[at])) | (unsigned(std::uint8_t(b[at + 1])) << 8); };
+  rec.channels = u16(22);
+  rec.rate_hz = u16(24) | (u16(26) << 16);
+  rec.bits = u16(34);
+  if (rec.bits == 16) {
+    for (std::size_t at = 44; at + 1 < b.size(); at += 2)
+      if (std::abs(int(std::int16_t(u16(at)))) > 512) ++rec.loud;
+  } else {
+    for (std::size_t at = 44; at < b.size(); ++at)
+      if (std::abs(int(std::uint8_t(b[at])) - 0x80) > 2) ++rec.loud;
+  }
+  return rec;
+}
+
+struct GusRun {
+  const char* name;
+  std::vector<std::string_view> args;
+  bool audible;
+  unsigned rate_hz;  // of the recording when audible
+};
+
+class HeadlessGus : public testing::TestWithParam<GusRun> {
+ protected:
+  std::string issue = write_tiny_issue();
+};
+
+TEST_P(HeadlessGus, PlaysTheMusicOnlyWhereTheKitFindsTheCard) {
+  std::vector<std::string_view> args = GetParam().args;
+  args.insert(args.begin(), {"--magazine", issue});
+  const Recording rec = record(args);
+  if (GetParam().audible) {
+    EXPECT_EQ(rec.rate_hz, GetParam().rate_hz);
+    EXPECT_GT(rec.loud, 20000u) << "audible music";
+  } else {
+    EXPECT_EQ(rec.loud, 0u) << "silence";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, HeadlessGus,
+    ::testing::Values(
+        GusRun{"AutoDetected", {"--sound", "gus", "--script", "wait:300 esc"}, true, 44100},
+        GusRun{"DialogGusAtPort4", {"--sound", "gus:240", "--script", "1 4 wait:300 esc", "/c"}, true, 44100},
+        GusRun{"DialogGusAtPort3", {"--sound", "gus:240", "--script", "1 3 wait:300 esc", "/c"}, false, 0},
+        GusRun{"UltrasndNamingAnotherPort",
+               {"--sound", "gus", "--env", "ULTRASND=220,1,1,5,5", "--script", "wait:300 esc"}, false, 0},
+        GusRun{"GusTakenBeforeTheSb16", {"--sound", "gus+sb16", "--script", "wait:300 esc"}, true, 44100},
+        GusRun{"Sb16WhenUltrasndMissesTheGus",
+               {"--sound", "gus+sb16", "--env", "ULTRASND=260", "--script", "wait:300 esc"}, true, 20000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every DSMI card records the music, not its detection's test transfer.
+TEST_F(Headless, EveryDsmiCardRecordsTheMusic) {
+  for (std::string_view card : {"sb", "sbpro", "sb16", "pas", "pasplus", "pas16"}) {
+    const Recording rec = record({"--magazine", issue, "--sound", card, "--script", "wait:300 esc"});
+    EXPECT_GT(rec.loud, 5000u) << card;
+    EXPECT_GT(rec.rate_hz, 10000u) << card;
+  }
 }
 
 TEST_F(Headless, FrameLimitEndsARunThatDoesNotExit) {
@@ -177,10 +268,14 @@ TEST_F(Headless, BadInputsStopTheRunBeforeItStarts) {
   std::string missing_script = "@" + std::string(KELVO_BINARY_DIR) + "/no-such-script.txt";
   std::string missing_module = std::string(KELVO_BINARY_DIR) + "/no-such-module.kmi";
   std::string bad_wav = std::string(KELVO_BINARY_DIR) + "/no-such-dir/out.wav";
+  std::string text_module = std::string(KELVO_BINARY_DIR) + "/frontend_text_module.txt";
+  std::ofstream(text_module) << "Not a song at all, but a few lines of text that are longer than a header.\n"
+                                "A reader given this as --module must say so and stop.\n";
   for (const Case& c : {Case{{"--script", "wait:1 esc frob"}, "token 3 'frob'"},
                         Case{{"--wav", bad_wav}, "no-such-dir/out.wav"},
                         Case{{"--script", missing_script}, "no-such-script.txt"},
-                        Case{{"--module", missing_module}, "no-such-module.kmi"}}) {
+                        Case{{"--module", missing_module}, "no-such-module.kmi"},
+                        Case{{"--module", text_module}, "not a module image"}}) {
     std::vector<std::string_view> args{"--headless", "--magazine", issue};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = run(args);

@@ -7,14 +7,23 @@
 #include <fstream>
 
 #include "program/memory_map.h"
+#include "tests/support/module_builder.h"
 
 namespace kelvo::frontend {
 namespace {
 
-std::string write_file(const std::string& name, std::size_t bytes) {
+// A small module image padded with zeros to `bytes`.
+std::vector<std::uint8_t> module_bytes(std::size_t bytes) {
+  test::TestInstrument instrument;
+  instrument.sample = {0x80, 0x90};
+  std::vector<std::uint8_t> image = test::TestModule::single({{0, 0x80, 0}, {0, 60, 64}}, {instrument}).build();
+  image.resize(std::max(bytes, image.size()), 0);
+  return image;
+}
+
+std::string write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   std::string path = std::string(KELVO_BINARY_DIR) + "/" + name;
-  std::ofstream out(path, std::ios::binary);
-  for (std::size_t i = 0; i < bytes; ++i) out.put(char(i * 7));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 
@@ -25,7 +34,8 @@ Options parse(std::vector<std::string_view> args) {
 }
 
 TEST(Session, OptionsReachThePcAndTheProgram) {
-  std::string module = write_file("session_test_module.kmi", 1000);
+  const std::vector<std::uint8_t> image = module_bytes(1000);
+  std::string module = write_bytes("session_test_module.kmi", image);
   HostInputs in = load_inputs(parse({"--scroll-lock", "--clock", "23:59:58", "--key", "0x1234", "--sound",
                                      "pas16", "--module", module, "--script", "f1 wait:3", "x/cy", "/C"}),
                               platform::Clock::Mode::Virtual);
@@ -35,8 +45,7 @@ TEST(Session, OptionsReachThePcAndTheProgram) {
   EXPECT_EQ(in.pc.command_line, "kelvo17 x/cy /C");
   EXPECT_EQ(in.pc.sound.card, platform::CardKind::Pas16);
   EXPECT_EQ(in.program.archive_key, 0x1234);
-  ASSERT_EQ(in.program.module_image.size(), 1000u);
-  EXPECT_EQ(in.program.module_image[999], std::uint8_t(999 * 7));
+  EXPECT_EQ(in.program.module_image, image);
   ASSERT_EQ(in.script.size(), 2u);
   EXPECT_EQ(in.script[0].key, platform::Key::F1);
 }
@@ -50,12 +59,43 @@ TEST(Session, DefaultsLeaveTheProgramItsOwn) {
 }
 
 TEST(Session, AModuleLargerThanTheMachineHoldsIsRefused) {
-  std::string module = write_file("session_test_big.kmi", memory_map::kModuleMaxBytes + 1);
+  std::string module = write_bytes("session_test_big.kmi", module_bytes(memory_map::kModuleMaxBytes + 1));
   EXPECT_THROW(load_inputs(parse({"--module", module}), platform::Clock::Mode::Virtual), InputError);
-  std::string fits = write_file("session_test_fits.kmi", memory_map::kModuleMaxBytes);
+  std::string fits = write_bytes("session_test_fits.kmi", module_bytes(memory_map::kModuleMaxBytes));
   EXPECT_EQ(
       load_inputs(parse({"--module", fits}), platform::Clock::Mode::Virtual).program.module_image.size(),
       memory_map::kModuleMaxBytes);
+}
+
+// Anything that is not a module image stops the run with a reason, instead
+// of playing as silence or noise.
+TEST(Session, AFileThatIsNoModuleImageIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+  };
+  std::vector<std::uint8_t> mod(1084 + 64 * 4 * 4, 0);
+  std::copy_n("M.K.", 4, mod.begin() + 1080);
+  const std::string text = "This is a text file, not a song.\nIt has two lines of prose, long enough for a header.\n";
+  std::vector<std::uint8_t> kind_zero = module_bytes(0);
+  kind_zero[0] = 0;
+  std::vector<std::uint8_t> positions_outside = module_bytes(0);
+  positions_outside[0x42] = 0xFF;  // the position table's segment word
+  for (const Case& c : {Case{"protracker", mod, "ProTracker"},
+                        Case{"text", std::vector<std::uint8_t>(text.begin(), text.end()), "channel count"},
+                        Case{"short", std::vector<std::uint8_t>(40, 1), "shorter than a module header"},
+                        Case{"kind_zero", kind_zero, "kind 0"},
+                        Case{"positions_outside", positions_outside, "position table"}}) {
+    const std::string path = write_bytes(std::string("session_test_") + c.name + ".bin", c.bytes);
+    try {
+      load_inputs(parse({"--module", path}), platform::Clock::Mode::Virtual);
+      ADD_FAILURE() << c.name << " accepted";
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
 }
 
 TEST(Session, FrameLimitStopsAtTheRetracePastIt) {

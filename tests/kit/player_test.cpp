@@ -255,15 +255,23 @@ TEST(PlayerSamples, SampleOffsetMovesThePlayPositionAndANoteAfterItStartsAt0) {
   EXPECT_EQ(pos[2], 0u);
 }
 
-TEST(PlayerSamples, OffsetBeyondTheSampleGoesToItsLoopStart) {
-  TestInstrument looped = flat_instrument(64, 600);
-  looped.loop_start = 200;
-  looped.loop_end = 600;
-  TestModule m = TestModule::single({{0, 0x80, 0}, {0, 60, 64}, {1, 0x90, 4}}, {looped});
-  m.speed = 1;
-  const auto bytes = m.build();
-  ModuleRenderer r(bytes);
-  EXPECT_EQ(positions_with_mixing(r, 2)[1], 200u);
+// Beyond the sample's end the offset goes to the stored loop start, whether
+// or not the sample loops (an unlooped one may still carry a loop start).
+TEST(PlayerSamples, OffsetBeyondTheSampleGoesToItsStoredLoopStart) {
+  struct Case {
+    const char* name;
+    std::uint32_t loop_start, loop_end;
+  };
+  for (const Case& c : {Case{"looped", 200, 600}, Case{"unlooped", 200, 0}}) {
+    TestInstrument instrument = flat_instrument(64, 600);
+    instrument.loop_start = c.loop_start;
+    instrument.loop_end = c.loop_end;
+    TestModule m = TestModule::single({{0, 0x80, 0}, {0, 60, 64}, {1, 0x90, 4}}, {instrument});
+    m.speed = 1;
+    const auto bytes = m.build();
+    ModuleRenderer r(bytes);
+    EXPECT_EQ(positions_with_mixing(r, 2)[1], 200u) << c.name;
+  }
 }
 
 TEST(PlayerSamples, EmptyInstrumentKeepsThePreviousSample) {

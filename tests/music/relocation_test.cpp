@@ -96,6 +96,24 @@ TEST(Relocation, AddsTheSegmentToEveryListedPointer) {
   EXPECT_EQ(pl.m.read32(platform::FarPtr{std::uint16_t(l.track_table + 16), kSegment}), 0x9ABC0000u);
 }
 
+// A track pointer counts as absent when its segment word is 0, whatever its
+// offset word holds: such a pointer keeps its stored value.
+TEST(Relocation, APointerWithSegmentWordZeroIsLeftAlone) {
+  Placed pl;
+  place(pl, sample_module());
+  const TestModule::Layout& l = pl.layout;
+  const std::uint32_t track_ptr = l.positions + 66 * 1 + 2 + 4 * 1;  // position 1, channel 1: null as built
+  const std::uint32_t table_entry = l.track_table + 4;              // the counted null entry
+  pl.m.write32(platform::FarPtr{std::uint16_t(track_ptr), kSegment}, 0x00000123);
+  pl.m.write32(platform::FarPtr{std::uint16_t(table_entry), kSegment}, 0x00000040);
+  relocate_module(pl.m, kSegment, pl.bytes);
+  EXPECT_EQ(pl.m.read32(platform::FarPtr{std::uint16_t(track_ptr), kSegment}), 0x00000123u);
+  EXPECT_EQ(pl.m.read32(platform::FarPtr{std::uint16_t(table_entry), kSegment}), 0x00000040u);
+  // Its neighbours with a segment word are relocated as before.
+  EXPECT_EQ(pl.seg_word(l.positions + 66 * 1 + 2), (l.track_offsets[0] >> 4) + kSegment);
+  EXPECT_EQ(pl.seg_word(l.track_table + 8), (l.track_offsets[1] >> 4) + kSegment);
+}
+
 TEST(Relocation, ZeroCountsRelocateNothingInTheirTables) {
   TestModule m = sample_module();
   Placed pl;

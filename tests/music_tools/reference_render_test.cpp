@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -94,12 +95,12 @@ struct Render {
   }
 };
 
-Render render_with_libxmp(std::vector<std::uint8_t> mod) {
+Render render_with_libxmp(std::vector<std::uint8_t> mod, int interpolation = XMP_INTERP_NEAREST) {
   Render out;
   xmp_context ctx = xmp_create_context();
   EXPECT_EQ(xmp_load_module_from_memory(ctx, mod.data(), static_cast<long>(mod.size())), 0);
   EXPECT_EQ(xmp_start_player(ctx, kRateHz, 0), 0);
-  xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+  xmp_set_player(ctx, XMP_PLAYER_INTERP, interpolation);
   const auto frames = static_cast<std::size_t>(kSeconds * kRateHz);
   xmp_frame_info fi;
   while (out.mono.size() < frames && xmp_play_frame(ctx) == 0) {
@@ -133,6 +134,75 @@ Render render_with_ours(const std::vector<std::uint8_t>& mod) {
   const auto samples = pcm_to_float(pcm, {renderer.format().rate_hz, renderer.format().channels, renderer.format().bits});
   for (std::size_t i = 0; i + 1 < samples.size(); i += 2) out.mono.push_back((samples[i] + samples[i + 1]) / 2);
   return out;
+}
+
+// The GUS kit's player on the GF1, which interpolates linearly: each tick
+// lasts the PIT period its timer handler would wait.
+Render render_with_gus(const std::vector<std::uint8_t>& mod) {
+  Render out;
+  const auto image = write_module_image(convert_protracker(mod).song);
+  ModuleRenderer renderer(image, platform::CardKind::Gus);
+  EXPECT_TRUE(renderer.ok());
+  EXPECT_EQ(renderer.format().rate_hz, static_cast<std::uint32_t>(kRateHz));
+  double frames_before = 0, last_tick_frames = 0;
+  kit::GusPlayer& player = *renderer.gus_player();
+  player.on_tick = [&](const kit::TickTrace& t) {
+    if (last_tick_frames > 0) frames_before += last_tick_frames;
+    const std::uint16_t tempo = player.tempo();
+    const double counts = kit::GusKit::divisor_for(tempo) * (kit::GusKit::halves_ticks(tempo) ? 2.0 : 1.0);
+    last_tick_frames = kRateHz * counts / 1193182.0;
+    if (t.tick == 0) out.row_start.emplace(RowKey{t.position, t.row}, static_cast<std::size_t>(frames_before));
+  };
+  const auto pcm = renderer.render(static_cast<std::uint32_t>(kSeconds * kRateHz));
+  const auto samples = pcm_to_float(pcm, {renderer.format().rate_hz, renderer.format().channels, renderer.format().bits});
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) out.mono.push_back((samples[i] + samples[i + 1]) / 2);
+  return out;
+}
+
+TEST(ReferenceCheck, OnTheGusLoudnessAndRowTimingFollowLibxmp) {
+  const auto mod = reference_module();
+  const Render theirs = render_with_libxmp(mod, XMP_INTERP_LINEAR);
+  const Render ours = render_with_gus(mod);
+  ASSERT_GE(ours.mono.size(), static_cast<std::size_t>(15 * kRateHz));
+  const std::size_t their_onset = theirs.onset(), our_onset = ours.onset();
+  EXPECT_LT(our_onset, static_cast<std::size_t>(kRateHz / 20)) << "the GF1 plays as the voices start";
+  const std::size_t window = kRateHz / 50;
+  const auto a = loudness_envelope(std::span(theirs.mono).subspan(their_onset), 1, window);
+  const auto b = loudness_envelope(std::span(ours.mono).subspan(our_onset), 1, window);
+  const double r = correlation(a, b);
+  RecordProperty("gus_envelope_correlation", std::to_string(r));
+  // 0.88 here against 0.95 on the DSMI path: the rows start within a few
+  // frames of libxmp's, yet some notes' rises and cuts land one 20 ms
+  // window later (an open question, see docs/FIDELITY.md).
+  EXPECT_GE(r, 0.85);
+  int compared = 0;
+  for (const auto& [key, start] : theirs.row_start) {
+    const auto it = ours.row_start.find(key);
+    if (it == ours.row_start.end()) continue;
+    ++compared;
+    EXPECT_LE(std::abs(static_cast<double>(it->second) - static_cast<double>(start)), kRateHz / 60.0)
+        << "position " << key.first << " row " << key.second;
+  }
+  EXPECT_GE(compared, 64 + 64 + 33 + 10);
+}
+
+// EEx becomes 98h, which the GUS player honours: the row lasts x + 1 times.
+TEST(ReferenceCheck, OnTheGusAPatternDelayFromAModIsKept) {
+  ModBuilder mod;
+  mod.sample(1).data = testing::square_wave(2048, 64, 90);
+  mod.sample(1).loop_length = 2048;
+  mod.order() = {0};
+  mod.cell(0, 0, 0, 1, amiga_period(2, 0), 0xE, 0xE2);
+  mod.cell(0, 1, 0, 1, amiga_period(2, 4));
+  const auto image = write_module_image(convert_protracker(mod.bytes()).song);
+  ModuleRenderer renderer(image, platform::CardKind::Gus);
+  ASSERT_TRUE(renderer.ok());
+  std::vector<int> rows;
+  renderer.gus_player()->on_tick = [&](const kit::TickTrace& t) { rows.push_back(t.row); };
+  renderer.render(kRateHz);
+  ASSERT_GE(rows.size(), 20u);
+  EXPECT_EQ(std::count(rows.begin(), rows.begin() + 20, 0), 18) << "row 0: 3 x speed 6";
+  EXPECT_EQ(rows[18], 1);
 }
 
 TEST(ReferenceCheck, LoudnessAndRowTimingFollowLibxmp) {

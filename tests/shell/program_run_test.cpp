@@ -36,13 +36,14 @@ struct RunCase {
 class FailedArchive : public ::testing::TestWithParam<RunCase> {};
 
 // Without "kelvo17.exe" the frame comes up and goes down again, and the
-// program leaves everything as it found it.
-TEST_P(FailedArchive, EndsWithStatusOneAndRestoresTheMachine) {
+// program leaves everything as it found it, returning 0 to DOS as after Esc
+// (the host, not the program, turns the failure into a status).
+TEST_P(FailedArchive, ReturnsZeroToDosAndRestoresTheMachine) {
   ShellRig rig(no_magazine(GetParam().scroll_lock, GetParam().card));
   auto& m = rig.m();
   const FarPtr timer = m.get_vector(0x08), keyboard = m.get_vector(0x09), divide = m.get_vector(0x00);
   const int status = rig.program->run();
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 0);
   ASSERT_NE(rig.program->content.archive_failure(), ArchiveFailure::None);
   EXPECT_TRUE(m.get_vector(0x08) == timer);
   EXPECT_TRUE(m.get_vector(0x09) == keyboard);

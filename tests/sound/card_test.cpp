@@ -9,6 +9,7 @@
 #include "kit/detection.h"
 #include "kit/dsmi_kit.h"
 #include "platform/sound/sound_hardware.h"
+#include "platform/sound/wav_writer.h"
 #include "tests/support/module_builder.h"
 
 namespace kelvo::platform {
@@ -97,6 +98,30 @@ TEST(Detection, NoGusAnywhere) {
   EXPECT_FALSE(probe_gus(m, 0x240));
 }
 
+TEST(SoundOption, SeveralCardsJoinWithPlusAndBadValuesNameWhatIsAccepted) {
+  const auto o = parse_sound_option("gus:260+sbpro:240,5,3+pas16");
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->card, CardKind::Gus);
+  EXPECT_EQ(o->port, 0x260);
+  ASSERT_EQ(o->more.size(), 2u);
+  EXPECT_EQ(o->more[0].card, CardKind::SbPro);
+  EXPECT_EQ(o->more[0].port, 0x240);
+  EXPECT_EQ(o->more[0].dma, 3);
+  EXPECT_EQ(o->more[1].card, CardKind::Pas16);
+  Machine m;
+  SoundHardware hw(m, *o);
+  ASSERT_EQ(hw.cards().size(), 3u);
+  EXPECT_EQ(hw.card_of(CardKind::SbPro)->options().port, 0x240);
+  std::string error;
+  EXPECT_FALSE(parse_sound_option("adlib", &error));
+  EXPECT_NE(error.find("gus"), std::string::npos) << error;
+  EXPECT_EQ(error.find("--sound"), std::string::npos) << "the caller names the option: " << error;
+  EXPECT_FALSE(parse_sound_option("gus:999", &error));
+  EXPECT_NE(error.find("2X0"), std::string::npos) << error;
+  EXPECT_FALSE(parse_sound_option("gus:240+sbpro:240,7,1", &error));
+  EXPECT_NE(error.find("240"), std::string::npos) << error;
+}
+
 TEST(SoundOption, Parses) {
   struct Case {
     const char* text;
@@ -113,7 +138,16 @@ TEST(SoundOption, Parses) {
       {"none", true, CardKind::None, 0x220, 5, 1, 5},
       {"pas16", true, CardKind::Pas16, 0x388, 7, 1, 5},
       {"sb", true, CardKind::Sb, 0x220, 7, 1, 5},
-      {"gus", false, {}, 0, 0, 0, 0},
+      {"gus", true, CardKind::Gus, 0x240, 5, 1, 5},
+      {"gus:220", true, CardKind::Gus, 0x220, 5, 1, 5},
+      {"gus:2f0", true, CardKind::Gus, 0x2F0, 5, 1, 5},
+      {"gus:245", false, {}, 0, 0, 0, 0},
+      {"gus:340", false, {}, 0, 0, 0, 0},
+      {"gus:240,5,1", false, {}, 0, 0, 0, 0},
+      {"gus+sb16", true, CardKind::Gus, 0x240, 5, 1, 5},
+      {"gus+gus", false, {}, 0, 0, 0, 0},
+      {"none+sb16", false, {}, 0, 0, 0, 0},
+      {"gus+", false, {}, 0, 0, 0, 0},
       {"", false, {}, 0, 0, 0, 0},
       {"sbpro:220,7", false, {}, 0, 0, 0, 0},
       {"sbpro:220,7,1,5", false, {}, 0, 0, 0, 0},  // only the SB16 has a 16-bit channel
@@ -233,6 +267,30 @@ TEST(CardOutput, WavHoldsExactlyWhatTheCardPlayed) {
                          [](std::uint8_t a, char b) { return a == std::uint8_t(b); }));
 }
 
+// The SB Pro's detection plays a short 8-bit mono transfer before the music
+// starts in stereo: the file must end up holding the music, not the test.
+TEST(CardOutput, WavStartsAgainWhenTheFormatChanges) {
+  const std::string path = std::string(KELVO_BINARY_DIR) + "/sound_test_format_change.wav";
+  const CardFormat probe{22050, 1, 8}, music{20000, 2, 8};
+  const std::vector<std::uint8_t> probe_bytes(48, 0x80), music_bytes{1, 2, 3, 4, 5, 6, 7, 8};
+  {
+    WavWriter w(path);
+    ASSERT_TRUE(w.ok());
+    w.played(probe, probe_bytes);
+    w.played(music, music_bytes);
+    w.played(music, music_bytes);
+  }
+  const auto wav = read_file(path);
+  ASSERT_EQ(wav.size(), 44u + 2 * music_bytes.size()) << "the probe's bytes are gone, the music's kept";
+  const auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(wav[at])) | (unsigned(std::uint8_t(wav[at + 1])) << 8); };
+  EXPECT_EQ(u16(22), 2u);
+  EXPECT_EQ(u16(24), 20000u);
+  EXPECT_EQ(u16(40), 2 * music_bytes.size());
+  EXPECT_EQ(u16(4), 36 + 2 * music_bytes.size());
+  for (std::size_t i = 0; i < 2 * music_bytes.size(); ++i)
+    EXPECT_EQ(std::uint8_t(wav[44 + i]), music_bytes[i % music_bytes.size()]) << i;
+}
+
 }  // namespace
 }  // namespace kelvo::platform
 
@@ -261,7 +319,9 @@ std::vector<std::uint16_t> gus_ports_tried(std::string_view environment) {
   EXPECT_FALSE(probe_gus(m, 0));
   std::vector<std::uint16_t> bases;
   for (std::uint16_t p : spy.touched)
-    if (bases.empty() || bases.back() != p - 0x103) bases.push_back(std::uint16_t(p - 0x103));
+    // The GF1's ports lie at base + 102h to base + 107h.
+    if (const std::uint16_t base = std::uint16_t((p & 0xFFF0) - 0x100); bases.empty() || bases.back() != base)
+      bases.push_back(base);
   return bases;
 }
 

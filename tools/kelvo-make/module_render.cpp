@@ -44,7 +44,8 @@ constexpr toolkit::OptionSpec kOutputOption{.name = "--output",
                                             .required = true};
 constexpr toolkit::OptionSpec kSoundOption{.name = "--sound",
                                            .takes = toolkit::Takes::Value,
-                                           .help = "sb, sbpro, sb16 (default), pas, pasplus, pas16",
+                                           .help = "sb, sbpro, sb16 (default), pas, pasplus, pas16, gus (the GUS\n"
+                                                   "kit's own player, at the card's 44100 Hz)",
                                            .value_name = "CARD"};
 constexpr toolkit::OptionSpec kRenderSecondsOption{.name = "--seconds",
                                                    .takes = toolkit::Takes::Value,
@@ -118,7 +119,7 @@ modimage::PcmFormat pcm_format(const platform::CardFormat& f) {
   return {f.rate_hz, f.channels, f.bits};
 }
 
-void draw_progress(double done_s, double total_s, const kit::Player& player) {
+void draw_progress(double done_s, double total_s, const ModuleRenderer& player) {
   constexpr int kWidth = 40;
   const int filled = static_cast<int>(kWidth * std::min(1.0, done_s / total_s));
   std::fprintf(stderr, "\r[%s%s] %5.1f / %.1f s  position %3u row %2u ", std::string(static_cast<std::size_t>(filled), '#').c_str(),
@@ -187,7 +188,7 @@ int cmd_render(const Args& args) {
         wav.played(format, pcm);
         all.insert(all.end(), pcm.begin(), pcm.end());
         done += pcm.size() / format.frame_bytes();
-        if (progress) draw_progress(static_cast<double>(done) / format.rate_hz, seconds, renderer.player());
+        if (progress) draw_progress(static_cast<double>(done) / format.rate_hz, seconds, renderer);
       }
       wav.finish();
       if (progress) std::fputc('\n', stderr);
@@ -261,7 +262,7 @@ int cmd_play(const Args& args) {
     const auto env = modimage::loudness_envelope(modimage::pcm_to_float(pcm, pcm_format(format)), format.channels, chunk);
     const double level = env.empty() ? 0 : env[0];
     const int bar = std::clamp(static_cast<int>((20 * std::log10(level + 1e-9) + 48) / 48 * 30), 0, 30);
-    std::fprintf(stderr, "\rposition %3u row %2u  %6.1f s  [%-30s]", renderer.player().position(), renderer.player().row(),
+    std::fprintf(stderr, "\rposition %3u row %2u  %6.1f s  [%-30s]", renderer.position(), renderer.row(),
                  static_cast<double>(done) / format.rate_hz, std::string(static_cast<std::size_t>(bar), '=').c_str());
     std::fflush(stderr);
   }

@@ -239,6 +239,16 @@ Conversion convert_protracker(std::span<const std::uint8_t> mod) {
             else command(param < 0x20 ? kSetSpeed : kSetTempo, static_cast<std::uint8_t>(param));
             break;
         }
+        // A sample number sets the sample's volume. Said on the note (or by
+        // 83h without one), the GUS kit's player, whose set-instrument keeps
+        // the channel's volume, hears it as well as the DSMI one.
+        if (cell.instrument && cell.volume == kKeepVolume && *cell.instrument < song.instruments.size()) {
+          const std::uint8_t volume = song.instruments[*cell.instrument].volume;
+          const bool sets_volume = std::any_of(cell.commands.begin(), cell.commands.end(),
+                                               [](const Event& e) { return e.code == kSetVolume; });
+          if (cell.note) cell.volume = volume;
+          else if (!sets_volume) command(kSetVolume, volume);
+        }
       }
     song.patterns.push_back(std::move(pattern));
   }
