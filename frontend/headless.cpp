@@ -1,5 +1,6 @@
 #include "frontend/headless.h"
 
+#include "frontend/idle_watch.h"
 #include "frontend/script_player.h"
 #include "frontend/session.h"
 
@@ -13,7 +14,9 @@ int run_headless(const Options& options, std::ostream& err, ScriptOutput* output
   });
   if (!session) return kStatusUsage;
   FileOutput files;
-  ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files);
+  IdleWatch idle(session->program);
+  ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files,
+                      [&idle] { return idle.on_retrace(); });
 
   FrameLimit limit(options.frame_limit());
   session->pc.vga.set_retrace_listener([&] {

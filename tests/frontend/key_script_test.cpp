@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"0x1c", Kind::Press, Key::Enter}, TokenCase{"0x1C", Kind::Press, Key::Enter},
         TokenCase{"0x48", Kind::Press, Key::Kp8}, TokenCase{"0x01", Kind::Press, Key::Esc},
         TokenCase{"wait:0", Kind::Wait, Key::Esc, 0}, TokenCase{"wait:100", Kind::Wait, Key::Esc, 100},
-        TokenCase{"WAIT:7", Kind::Wait, Key::Esc, 7},
+        TokenCase{"WAIT:7", Kind::Wait, Key::Esc, 7}, TokenCase{"idle", Kind::Idle, Key::Esc, 0, ""},
+        TokenCase{"IDLE", Kind::Idle, Key::Esc, 0, ""},
         TokenCase{"shot:Frame.png", Kind::Shot, Key::Esc, 0, "Frame.png"},
         TokenCase{"shot:out/a:b.png", Kind::Shot, Key::Esc, 0, "out/a:b.png"},
         TokenCase{"text:T.BIN", Kind::Text, Key::Esc, 0, "T.BIN"}));
