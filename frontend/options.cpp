@@ -50,7 +50,7 @@ constexpr OptionSpec kOptions[] = {
     {"--scroll-lock", Takes::Nothing}, {"--clock", Takes::Value},        {"--magazine", Takes::Value},
     {"--scale", Takes::Value},         {"--fullscreen", Takes::Nothing}, {"--key", Takes::Value},
     {"--sound", Takes::Value},         {"--wav", Takes::Value},          {"--module", Takes::Value},
-    {"--help", Takes::Nothing},        {"--version", Takes::Nothing},
+    {"--help", Takes::Nothing},        {"--version", Takes::Nothing},    {"--fit", Takes::Value},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -96,6 +96,10 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     auto v = parse_decimal(value, 1, 16);
     if (!v) return bad("expected a whole factor from 1 to 16");
     o.scale = static_cast<int>(*v);
+  } else if (name == "--fit") {
+    auto fit = parse_fit(value);
+    if (!fit) return bad("expected integer or sharp");
+    o.fit = *fit;
   } else if (name == "--fullscreen") {
     o.fullscreen = true;
   } else if (name == "--key") {
@@ -113,7 +117,7 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
   } else if (name == "--module") {
     if (value.empty()) return bad("expected a file name");
     o.module = std::string(value);
-  } else if (name == "--help") {
+  } else if (name == "--help" || name == "-h") {
     o.action = Options::Action::Help;
   } else if (name == "--version") {
     if (o.action != Options::Action::Help) o.action = Options::Action::Version;
@@ -148,6 +152,11 @@ ParseResult parse_options(std::span<const std::string_view> args) {
   bool host_options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    // "-h" is the host's; "/?" and every other short argument are the reader's.
+    if (!host_options_ended && arg == "-h") {
+      apply(o, "-h", "");
+      continue;
+    }
     if (host_options_ended || !arg.starts_with("--")) {
       o.dos_args.emplace_back(arg);
       continue;
@@ -211,7 +220,12 @@ std::string usage_text() {
          "      --script @FILE      ...read from FILE\n"
          "      --max-frames N      end a run that has not exited after N frames\n"
          "                          (headless default: 200000)\n"
-         "      --scale N           window scale factor, 1 to 16\n"
+         "      --scale N           the window's whole factor of the 640x480 picture,\n"
+         "                          1 to 16 (default: the largest that fits the\n"
+         "                          screen; a larger one is reduced to it)\n"
+         "      --fit MODE          how the picture fills the window: integer keeps\n"
+         "                          whole factors (default), sharp fills it at 4:3\n"
+         "                          with crisp edges\n"
          "      --fullscreen        start in full screen (Alt+Enter toggles)\n"
          "\n"
          "Machine:\n"
@@ -227,7 +241,7 @@ std::string usage_text() {
          "      --wav FILE          also write what the sound card plays to FILE\n"
          "      --module FILE       play this module image instead of the built-in song\n"
          "\n"
-         "      --help              show this help and exit\n"
+         "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "      --                  pass everything after it to the reader\n"
          "\n"
@@ -236,6 +250,8 @@ std::string usage_text() {
          "                  right, space, tab, f1..f12, numlock, kpminus, kpplus,\n"
          "                  scrolllock, pause, a..z, 0..9, or a make code like 0x1c\n"
          "  wait:N          let N frames pass\n"
+         "  idle            wait until the reader waits for a key with nothing else\n"
+         "                  to do (fades, slides, loads finished): no lost keys\n"
          "  shot:FILE.png   save the frame as shown, at its scanned resolution\n"
          "  text:FILE       save the 4800 bytes of text memory at B800h:0000h\n"
          "  # ...           a comment, to the end of the line\n"

@@ -6,26 +6,27 @@
 namespace kelvo::frontend {
 namespace {
 
-// The DOS prompt's 720x400 text frame is the widest this machine scans; a
-// window sized for its 4:3 picture holds every mode at the same factor.
-constexpr int kWidestFrame = 720;
-
 [[noreturn]] void fail(const char* what) {
   throw SdlError(std::string(what) + ": " + SDL_GetError());
 }
 
-int default_scale() {
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  PixelRect twice = picture_at_scale(kWidestFrame, 2);
-  return twice.w <= usable.w && twice.h <= usable.h ? 2 : 1;
+// The window is sized for the reader's own 640x480 picture, which is on
+// screen nearly all the time; the DOS prompt's 720x400 before and after is
+// shown at the factor that fits (or filled in, with --fit sharp).
+int window_scale(int requested, std::ostream& err) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return requested > 0 ? requested : 1;
+  const WindowScale chosen = choose_window_scale(requested, usable.w, usable.h);
+  if (chosen.clamped)
+    err << "kelvo: --scale " << requested << " does not fit the screen's " << usable.w << "x" << usable.h
+        << " usable area; using " << chosen.scale << "\n";
+  return chosen.scale;
 }
 
 }  // namespace
 
-SdlScreen::SdlScreen(int scale, bool fullscreen) {
-  if (scale <= 0) scale = default_scale();
-  PixelRect size = picture_at_scale(kWidestFrame, scale);
+SdlScreen::SdlScreen(int scale, bool fullscreen, Fit fit, std::ostream& err) : fit_(fit) {
+  PixelRect size = picture_at_scale(kReaderFrameWidth, window_scale(scale, err));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Kelvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
@@ -83,7 +84,7 @@ void SdlScreen::upload(const platform::Frame& frame) {
 void SdlScreen::present() {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  MonitorLayout layout = layout_monitor(frame_w_, frame_h_, out_w, out_h);
+  MonitorLayout layout = layout_monitor(frame_w_, frame_h_, out_w, out_h, fit_);
   const PixelRect& p = layout.picture;
   SDL_Rect dst{p.x, p.y, p.w, p.h};
 

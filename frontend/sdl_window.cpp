@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "frontend/idle_watch.h"
 #include "frontend/leave_signals.h"
+#include "frontend/message_screen.h"
 #include "frontend/retrace_pacer.h"
 #include "frontend/script_player.h"
 #include "frontend/sdl_audio.h"
@@ -23,13 +26,6 @@ namespace {
 // reader may be in its console dialog (where Esc answers a question) or in a
 // fade, and takes one key per turn of its loop.
 constexpr std::uint64_t kLeaveEscEveryFrames = 8;
-
-// A still screen is looked at less often: after this many unchanged frames,
-// only every kStillEveryFrames-th retrace is scanned out and compared. Host
-// input brings back every frame at once; what changes by itself on a still
-// screen (the clock's seconds) shows at most seven frames (about a tenth of a second) late.
-constexpr std::uint64_t kStillAfterFrames = 30;
-constexpr std::uint64_t kStillEveryFrames = 8;
 
 // SDL's video subsystem for the length of a run.
 struct SdlVideo {
@@ -67,25 +63,52 @@ class WindowRun {
     // Sleep to this retrace's moment first, so the keys read and the frame
     // shown belong to it.
     pacer_.pace(s_.pc.machine.now());
-    if (pump_events()) still_frames_ = 0;
+    pump_events();
     if (leave_requested_ || signals_.requested()) {
       if (leave_frames_++ % kLeaveEscEveryFrames == 0) s_.pc.keyboard.press(platform::Key::Esc);
     }
     player_.on_retrace();
-    const bool due = still_frames_ < kStillAfterFrames || limit_.frames() % kStillEveryFrames == 0;
-    if (due && !screen_.hidden()) {
+    // Scanned out only when the VGA's state moved on since the frame shown,
+    // and presented only when that frame or the window changed: a still page
+    // costs the stamp and nothing else.
+    if (screen_.hidden()) return;
+    const platform::PictureStamp stamp = s_.pc.vga.picture_stamp();
+    if (!shown_stamp_ || *shown_stamp_ != stamp) {
       s_.pc.vga.render(frame_);
-      still_frames_ = screen_.show(frame_) ? 0 : still_frames_ + 1;
+      shown_stamp_ = stamp;
+      screen_.show(frame_);
+    } else if (screen_.needs_present()) {
+      screen_.show(frame_);
+    }
+  }
+
+  // The user closed the window or the host was asked to stop.
+  bool leaving() const { return leave_requested_ || signals_.requested(); }
+
+  // Shows a host message until a key, a click on close or a signal; waits
+  // for events without spinning.
+  void show_until_dismissed(const platform::Frame& message) {
+    screen_.invalidate();
+    screen_.show(message);
+    for (;;) {
+      SDL_Event e;
+      if (!SDL_WaitEventTimeout(&e, 200)) {
+        if (signals_.requested()) return;
+        continue;
+      }
+      if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return;
+      if (e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+        screen_.invalidate();
+        screen_.show(message);
+      }
     }
   }
 
  private:
-  // Returns whether the host did anything the screen may answer.
-  bool pump_events() {
-    bool activity = false;
+  void pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      activity = true;
       switch (e.type) {
         case SDL_QUIT:
           leave_requested_ = true;
@@ -105,7 +128,6 @@ class WindowRun {
           break;
       }
     }
-    return activity;
   }
 
   void key_down(const SDL_KeyboardEvent& k) {
@@ -154,8 +176,8 @@ class WindowRun {
   platform::Frame frame_;
   std::vector<platform::Key> held_;
   std::vector<SDL_Scancode> host_taken_;
+  std::optional<platform::PictureStamp> shown_stamp_;  // of frame_
   std::uint64_t leave_frames_ = 0;
-  std::uint64_t still_frames_ = 0;
   bool leave_requested_ = false;
 };
 
@@ -164,7 +186,7 @@ class WindowRun {
 int run_window(const Options& options, std::ostream& err) {
   try {
     SdlVideo video;
-    SdlScreen screen(options.scale, options.fullscreen);
+    SdlScreen screen(options.scale, options.fullscreen, options.fit, err);
     // The lock state of the host's Scroll Lock, where SDL can tell it, is the
     // emulated keyboard's at boot.
     SDL_PumpEvents();
@@ -176,12 +198,23 @@ int run_window(const Options& options, std::ostream& err) {
     auto session = start_session(effective, platform::Clock::Mode::Virtual, err);
     if (!session) return kStatusUsage;
     // Declared after the session: the device closes before the PC goes.
-    auto audio = start_host_audio(session->pc);
+    auto audio = start_host_audio(session->pc, err);
     FileOutput files;
-    ScriptPlayer player(session->pc, std::move(session->script), files);
+    IdleWatch idle(session->program);
+    ScriptPlayer player(session->pc, std::move(session->script), files, [&idle] { return idle.on_retrace(); });
     WindowRun run(*session, screen, player, effective.frame_limit());
     session->pc.vga.set_retrace_listener([&run] { run.on_retrace(); });
-    return run_program(*session, err);
+    const int status = run_program(*session, err);
+    // A scripted run's author reads the line on stderr; a reader who started
+    // the window gets it in the window too, once the reader's fade is over.
+    if (status == kStatusArchiveFailure && options.script.empty() && options.script_file.empty() &&
+        !run.leaving()) {
+      std::error_code ec;
+      const auto lines = archive_failure_lines(session->magazine_name, std::filesystem::current_path(ec),
+                                               session->program.content.archive_failure());
+      run.show_until_dismissed(message_frame(lines));
+    }
+    return status;
   } catch (const SdlError& e) {
     err << "kelvo: " << e.what() << " (try --headless)\n";
     return kStatusNoWindow;
