@@ -1,6 +1,9 @@
 #include "frontend/sdl_screen.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
+#include <string_view>
 #include <string>
 
 namespace kelvo::frontend {
@@ -23,16 +26,49 @@ int window_scale(int requested, std::ostream& err) {
   return chosen.scale;
 }
 
+// Whether OpenGL on this window's display would be drawn by the CPU: an X
+// server that offers no direct rendering (Xvfb, most VNC servers) leaves
+// Mesa its llvmpipe rasterizer, which costs more than SDL's own software
+// renderer: a compiler (LLVM) and rasterizer threads in memory, and a
+// whole-window copy per present. Asked of the X server before any OpenGL is
+// loaded; other window systems keep SDL's choice.
+bool x11_without_direct_rendering(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  void* x11 = SDL_LoadObject("libX11.so.6");
+  if (!x11) return false;
+  using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+  auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(x11, "XQueryExtension"));
+  bool direct = true;
+  if (query) {
+    int opcode = 0, event = 0, error = 0;
+    direct = false;
+    // DRI3 and DRI2 serve Mesa's hardware drivers; NV-GLX is NVIDIA's own.
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+      direct = direct || query(wm.info.x11.display, name, &opcode, &event, &error) != 0;
+  }
+  SDL_UnloadObject(x11);
+  return !direct;
+}
+
 }  // namespace
 
 SdlScreen::SdlScreen(int scale, bool fullscreen, Fit fit, std::ostream& err) : fit_(fit) {
-  PixelRect size = picture_at_scale(kReaderFrameWidth, window_scale(scale, err));
+  const PixelRect size = picture_at_scale(kReaderFrameWidth, window_scale(scale, err));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Kelvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (!window_) fail("cannot open a window");
   PixelRect smallest = picture_at_scale(320, 1);
   SDL_SetWindowMinimumSize(window_, smallest.w, smallest.h);
+  // A renderer the user chose by SDL_RENDER_DRIVER is kept as it is.
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && x11_without_direct_rendering(window_)) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's surface then goes to X through shared memory, not through
+    // an OpenGL texture after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   // No vsync: the emulated VGA keeps its own retrace time (59.94 or 70 Hz),
   // and waiting for the host's would stall the machine.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
