@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "formats/archive_key.h"
+#include "frontend/recorder.h"
 
 #ifndef KELVO_VERSION
 #define KELVO_VERSION "unknown"
@@ -51,6 +52,7 @@ constexpr OptionSpec kOptions[] = {
     {"--scale", Takes::Value},         {"--fullscreen", Takes::Nothing}, {"--key", Takes::Value},
     {"--sound", Takes::Value},         {"--wav", Takes::Value},          {"--module", Takes::Value},
     {"--help", Takes::Nothing},        {"--version", Takes::Nothing},    {"--fit", Takes::Value},
+    {"--record", Takes::Value},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -114,6 +116,9 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
   } else if (name == "--wav") {
     if (value.empty()) return bad("expected a file name");
     o.wav = std::string(value);
+  } else if (name == "--record") {
+    if (!recordable(std::string(value))) return bad("expected a .mkv, .mp4 or .webm file name");
+    o.record = std::string(value);
   } else if (name == "--module") {
     if (value.empty()) return bad("expected a file name");
     o.module = std::string(value);
@@ -239,6 +244,9 @@ std::string usage_text() {
          "                          (e.g. sbpro:220,7,1; sb16 takes a 16-bit DMA\n"
          "                          channel after it); default sb16\n"
          "      --wav FILE          also write what the sound card plays to FILE\n"
+         "      --record FILE       record the run as video with its sound: .mkv\n"
+         "                          (lossless H.264 and FLAC), .mp4 (H.264, AAC)\n"
+         "                          or .webm (VP9, Opus); 640x480 at each retrace\n"
          "      --module FILE       play this module image instead of the built-in song\n"
          "\n"
          "  -h, --help              show this help and exit\n"
@@ -261,7 +269,10 @@ std::string usage_text() {
          "or key script; 3 when the emulated machine faulted; 4 when the run was\n"
          "stopped from outside (frame limit, a dump that could not be written);\n"
          "5 when no window could be opened.\n"
-         "Closing the window or SIGINT/SIGTERM asks the reader to leave with Esc.\n";
+         "Closing the window or SIGINT/SIGTERM asks the reader to leave with Esc.\n"
+         "In the window, Alt+Enter switches full screen, Ctrl+F5 saves the frame as\n"
+         "kelvo-NNNN.png and Ctrl+F6 starts or stops recording kelvo-NNNN.mkv, in the\n"
+         "current directory; the reader sees none of them.\n";
 }
 
 std::string version_text() {

@@ -54,6 +54,7 @@ struct Options {
   std::optional<std::uint16_t> archive_key;  // --key HEX
   platform::SoundOptions sound;              // --sound CARD[:PORT,IRQ,DMA]; default: an SB16
   std::string wav;                           // --wav FILE
+  std::string record;                        // --record FILE (.mkv, .mp4, .webm)
   std::string module;                        // --module FILE
 
   std::vector<std::string> dos_args;  // everything that is not a host option, in order
