@@ -224,8 +224,16 @@ Recorder::Recorder(const std::string& path, platform::PC& pc) : impl_(std::make_
   m.video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (m.format->oformat->flags & AVFMT_GLOBALHEADER) m.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* vopts = nullptr;
-  if (std::strcmp(codecs.video, "libx264rgb") == 0) av_dict_set(&vopts, "qp", "0", 0);  // lossless
-  if (std::strcmp(codecs.video, "libx264") == 0) av_dict_set(&vopts, "crf", "20", 0);
+  // Fast presets: a recording runs beside the reader in real time, and text
+  // screens compress well at any effort.
+  if (std::strcmp(codecs.video, "libx264rgb") == 0) {
+    av_dict_set(&vopts, "qp", "0", 0);  // lossless
+    av_dict_set(&vopts, "preset", "ultrafast", 0);
+  }
+  if (std::strcmp(codecs.video, "libx264") == 0) {
+    av_dict_set(&vopts, "crf", "20", 0);
+    av_dict_set(&vopts, "preset", "veryfast", 0);
+  }
   if (std::strcmp(codecs.video, "libvpx-vp9") == 0) {
     av_dict_set(&vopts, "crf", "32", 0);
     av_dict_set(&vopts, "b", "0", 0);
