@@ -1,5 +1,9 @@
 #include "frontend/headless.h"
 
+#include <memory>
+
+#include "frontend/idle_watch.h"
+#include "frontend/recorder.h"
 #include "frontend/script_player.h"
 #include "frontend/session.h"
 
@@ -13,14 +17,27 @@ int run_headless(const Options& options, std::ostream& err, ScriptOutput* output
   });
   if (!session) return kStatusUsage;
   FileOutput files;
-  ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files);
+  IdleWatch idle(session->program);
+  ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files,
+                      [&idle] { return idle.on_retrace(); });
 
+  std::unique_ptr<Recorder> recorder;
+  if (!options.record.empty()) {
+    try {
+      recorder = std::make_unique<Recorder>(options.record, session->pc);
+    } catch (const RecordError& e) {
+      err << "kelvo: " << e.what() << '\n';
+      return kStatusUsage;
+    }
+  }
   FrameLimit limit(options.frame_limit());
   session->pc.vga.set_retrace_listener([&] {
     limit.on_retrace();
     player.on_retrace();
+    if (recorder) recorder->on_retrace();
   });
-  return run_program(*session, err);
+  const int status = run_program(*session, err);
+  return finish_recording(recorder.get(), status, err);
 }
 
 }  // namespace kelvo::frontend

@@ -82,8 +82,10 @@ KeyScript parse_key_script(std::string_view text) {
         step.kind = verb == "shot" ? ScriptStep::Kind::Shot : ScriptStep::Kind::Text;
         step.path = std::string(arg);
       } else {
-        fail(t, "is no command (wait:N, shot:FILE, text:FILE)");
+        fail(t, "is no command (idle, wait:N, shot:FILE, text:FILE)");
       }
+    } else if (word == "idle") {
+      step.kind = ScriptStep::Kind::Idle;
     } else if (auto key = platform::key_by_name(word)) {
       step.kind = ScriptStep::Kind::Press;
       step.key = *key;

@@ -6,6 +6,8 @@
 //                  (a name the keyboard knows, e.g. esc, f1, kpplus, or a raw
 //                  make code 0x01..0x7f)
 //   wait:N         let N retraces pass (N may be 0: the next token runs at once)
+//   idle           wait until the reader waits for a key with nothing else to
+//                  do (idle_watch.h); takes no retrace when it already does
 //   shot:FILE      save the frame as presented, as PNG
 //   text:FILE      save the 4800 bytes of text memory at B800h:0000h
 // A token starting with '#' begins a comment that runs to the end of the
@@ -26,7 +28,7 @@
 namespace kelvo::frontend {
 
 struct ScriptStep {
-  enum class Kind { Press, Wait, Shot, Text };
+  enum class Kind { Press, Wait, Idle, Shot, Text };
   Kind kind = Kind::Wait;
   platform::Key key{};       // Press: a named key or a raw make code
   std::uint64_t frames = 0;  // Wait

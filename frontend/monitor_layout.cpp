@@ -20,13 +20,27 @@ PixelRect picture_at_scale(int frame_w, int scale) {
   return PixelRect{0, 0, frame_w * scale, four_thirds_height(frame_w * scale)};
 }
 
-MonitorLayout layout_monitor(int frame_w, int frame_h, int window_w, int window_h) {
+std::optional<Fit> parse_fit(std::string_view name) {
+  if (name == "integer") return Fit::Integer;
+  if (name == "sharp") return Fit::Sharp;
+  return std::nullopt;
+}
+
+WindowScale choose_window_scale(int requested, int usable_w, int usable_h) {
+  const PixelRect one = picture_at_scale(kReaderFrameWidth, 1);
+  const int fits = std::max(1, std::min(usable_w / one.w, usable_h / one.h));
+  if (requested <= 0) return WindowScale{fits, false};
+  if (requested > fits) return WindowScale{fits, true};
+  return WindowScale{requested, false};
+}
+
+MonitorLayout layout_monitor(int frame_w, int frame_h, int window_w, int window_h, Fit fit) {
   MonitorLayout out;
   if (frame_w <= 0 || frame_h <= 0 || window_w <= 0 || window_h <= 0) return out;
   const int base_h = four_thirds_height(frame_w);
   out.scale = std::min(window_w / frame_w, window_h / base_h);
   int w, h;
-  if (out.scale >= 1) {
+  if (out.scale >= 1 && fit == Fit::Integer) {
     w = frame_w * out.scale;
     h = four_thirds_height(w);
   } else if (window_w * 3 <= window_h * 4) {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "formats/archive_key.h"
+#include "frontend/recorder.h"
 
 #ifndef KELVO_VERSION
 #define KELVO_VERSION "unknown"
@@ -51,6 +52,7 @@ constexpr OptionSpec kOptions[] = {
     {"--scale", Takes::Value},         {"--fullscreen", Takes::Nothing}, {"--key", Takes::Value},
     {"--sound", Takes::Value},         {"--wav", Takes::Value},          {"--module", Takes::Value},
     {"--help", Takes::Nothing},        {"--version", Takes::Nothing},    {"--env", Takes::Value},
+    {"--fit", Takes::Value},           {"--record", Takes::Value},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -96,6 +98,10 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     auto v = parse_decimal(value, 1, 16);
     if (!v) return bad("expected a whole factor from 1 to 16");
     o.scale = static_cast<int>(*v);
+  } else if (name == "--fit") {
+    auto fit = parse_fit(value);
+    if (!fit) return bad("expected integer or sharp");
+    o.fit = *fit;
   } else if (name == "--fullscreen") {
     o.fullscreen = true;
   } else if (name == "--key") {
@@ -110,6 +116,9 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
   } else if (name == "--wav") {
     if (value.empty()) return bad("expected a file name");
     o.wav = std::string(value);
+  } else if (name == "--record") {
+    if (!recordable(std::string(value))) return bad("expected a .mkv, .mp4 or .webm file name");
+    o.record = std::string(value);
   } else if (name == "--module") {
     if (value.empty()) return bad("expected a file name");
     o.module = std::string(value);
@@ -121,7 +130,7 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
       if (c <= ' ' || c >= 0x7F || (c >= 'a' && c <= 'z')) return bad("a DOS variable's name is upper case");
     std::erase_if(o.environment, [&](const std::string& e) { return e.starts_with(std::string(variable) + "="); });
     o.environment.emplace_back(value);
-  } else if (name == "--help") {
+  } else if (name == "--help" || name == "-h") {
     o.action = Options::Action::Help;
   } else if (name == "--version") {
     if (o.action != Options::Action::Help) o.action = Options::Action::Version;
@@ -163,6 +172,11 @@ ParseResult parse_options(std::span<const std::string_view> args) {
   bool host_options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    // "-h" is the host's; "/?" and every other short argument are the reader's.
+    if (!host_options_ended && arg == "-h") {
+      apply(o, "-h", "");
+      continue;
+    }
     if (host_options_ended || !arg.starts_with("--")) {
       o.dos_args.emplace_back(arg);
       continue;
@@ -226,7 +240,12 @@ std::string usage_text() {
          "      --script @FILE      ...read from FILE\n"
          "      --max-frames N      end a run that has not exited after N frames\n"
          "                          (headless default: 200000)\n"
-         "      --scale N           window scale factor, 1 to 16\n"
+         "      --scale N           the window's whole factor of the 640x480 picture,\n"
+         "                          1 to 16 (default: the largest that fits the\n"
+         "                          screen; a larger one is reduced to it)\n"
+         "      --fit MODE          how the picture fills the window: integer keeps\n"
+         "                          whole factors (default), sharp fills it at 4:3\n"
+         "                          with crisp edges\n"
          "      --fullscreen        start in full screen (Alt+Enter toggles)\n"
          "\n"
          "Machine:\n"
@@ -244,9 +263,12 @@ std::string usage_text() {
          "      --env NAME=VALUE    set a DOS environment variable (ULTRASND=240,1,1,5,5;\n"
          "                          the host's ULTRASND is passed on by default)\n"
          "      --wav FILE          also write what the sound card plays to FILE\n"
+         "      --record FILE       record the run as video with its sound: .mkv\n"
+         "                          (lossless H.264 and FLAC), .mp4 (H.264, AAC)\n"
+         "                          or .webm (VP9, Opus); 640x480 at each retrace\n"
          "      --module FILE       play this module image instead of the built-in song\n"
          "\n"
-         "      --help              show this help and exit\n"
+         "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "      --                  pass everything after it to the reader\n"
          "\n"
@@ -255,6 +277,8 @@ std::string usage_text() {
          "                  right, space, tab, f1..f12, numlock, kpminus, kpplus,\n"
          "                  scrolllock, pause, a..z, 0..9, or a make code like 0x1c\n"
          "  wait:N          let N frames pass\n"
+         "  idle            wait until the reader waits for a key with nothing else\n"
+         "                  to do (fades, slides, loads finished): no lost keys\n"
          "  shot:FILE.png   save the frame as shown, at its scanned resolution\n"
          "  text:FILE       save the 4800 bytes of text memory at B800h:0000h\n"
          "  # ...           a comment, to the end of the line\n"
@@ -264,7 +288,10 @@ std::string usage_text() {
          "or key script; 3 when the emulated machine faulted; 4 when the run was\n"
          "stopped from outside (frame limit, a dump that could not be written);\n"
          "5 when no window could be opened.\n"
-         "Closing the window or SIGINT/SIGTERM asks the reader to leave with Esc.\n";
+         "Closing the window or SIGINT/SIGTERM asks the reader to leave with Esc.\n"
+         "In the window, Alt+Enter switches full screen, Ctrl+F5 saves the frame as\n"
+         "kelvo-NNNN.png and Ctrl+F6 starts or stops recording kelvo-NNNN.mkv, in the\n"
+         "current directory; the reader sees none of them.\n";
 }
 
 std::string version_text() {

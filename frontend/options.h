@@ -1,7 +1,8 @@
 // The host's command line: which front end runs, how the emulated PC is
 // built, and what the DOS program itself is given.
 //
-// Host options start with "--" and never reach DOS. Every other argument is
+// Host options start with "--" and never reach DOS; so does "-h", the one
+// short option (help, as every host program takes it). Every other argument is
 // the reader's own: in order and blank-separated it becomes the command tail
 // in the program segment prefix, exactly as DOS builds it (" /c" for
 // `kelvo /c`). A lone "--" ends the host options; what follows goes to DOS
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/monitor_layout.h"
 #include "platform/sound/sound_options.h"
 
 namespace kelvo::frontend {
@@ -47,10 +49,12 @@ struct Options {
   std::optional<std::array<int, 3>> clock_hms;  // --clock HH:MM:SS
   std::string magazine;  // --magazine PATH; empty: "kelvo17.exe" in the current directory
   int scale = 0;         // --scale N, 1..16; 0: the window picks
+  Fit fit = Fit::Integer;  // --fit integer|sharp
   bool fullscreen = false;
   std::optional<std::uint16_t> archive_key;  // --key HEX
   platform::SoundOptions sound;              // --sound CARD[:PORT,IRQ,DMA]; default: an SB16
   std::string wav;                           // --wav FILE
+  std::string record;                        // --record FILE (.mkv, .mp4, .webm)
   std::string module;                        // --module FILE
   // --env NAME=VALUE: DOS environment variables beside COMSPEC, PATH and
   // PROMPT, one per name (a later one replaces an earlier one).

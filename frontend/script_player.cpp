@@ -4,10 +4,13 @@
 
 namespace kelvo::frontend {
 
-ScriptPlayer::ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output)
-    : pc_(pc), script_(std::move(script)), output_(output) {}
+ScriptPlayer::ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output, IdleQuery idle)
+    : pc_(pc), script_(std::move(script)), output_(output), idle_(std::move(idle)) {}
 
 void ScriptPlayer::on_retrace() {
+  // Asked at every retrace, not only during an idle token: the answer is
+  // about the frame that just ended.
+  const bool idle = idle_ && idle_();
   if (waiting_frames_ > 0) {
     --waiting_frames_;
     return;
@@ -17,6 +20,11 @@ void ScriptPlayer::on_retrace() {
     if (step.kind == ScriptStep::Kind::Wait) {
       if (step.frames == 0) continue;  // takes no retrace: the next token runs now
       waiting_frames_ = step.frames - 1;
+      return;
+    }
+    if (step.kind == ScriptStep::Kind::Idle) {
+      if (idle) continue;  // takes no retrace: the next token runs now
+      --next_;             // asked again at the next retrace
       return;
     }
     run(step);
@@ -41,6 +49,7 @@ void ScriptPlayer::run(const ScriptStep& step) {
       break;
     }
     case ScriptStep::Kind::Wait:
+    case ScriptStep::Kind::Idle:
       break;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "frontend/key_script.h"
 #include "frontend/script_output.h"
@@ -12,11 +13,16 @@ namespace kelvo::frontend {
 
 class ScriptPlayer {
  public:
-  ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output);
+  // Asked once at every retrace whether the reader is idle (IdleWatch); an
+  // empty one never is, so `idle` then waits for the frame limit.
+  using IdleQuery = std::function<bool()>;
+
+  ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output, IdleQuery idle = {});
 
   // Called at the start of every vertical retrace (on the program's thread):
   // runs the token due at this retrace. A wait:N token takes this retrace and
-  // the N - 1 after it; wait:0 takes none.
+  // the N - 1 after it; wait:0 takes none; idle takes retraces until the
+  // reader is idle, and none once it is.
   void on_retrace();
 
   bool finished() const { return next_ == script_.size() && waiting_frames_ == 0; }
@@ -27,6 +33,7 @@ class ScriptPlayer {
   platform::PC& pc_;
   KeyScript script_;
   ScriptOutput& output_;
+  IdleQuery idle_;
   std::size_t next_ = 0;
   std::uint64_t waiting_frames_ = 0;  // retraces still owed to the current wait
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
+#include "frontend/quiet_stderr.h"
 #include "platform/sound/host_audio_link.h"
 
 namespace kelvo::frontend {
@@ -16,6 +18,8 @@ class SdlHostAudio : public HostAudio {
   explicit SdlHostAudio(platform::PC& pc) : pc_(pc) {}
 
   bool open() {
+    // ALSA and its plug-ins print to fd 2 while SDL probes for a device.
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{};
@@ -82,10 +86,15 @@ class SdlHostAudio : public HostAudio {
 
 }  // namespace
 
-std::unique_ptr<HostAudio> start_host_audio(platform::PC& pc) {
+std::unique_ptr<HostAudio> start_host_audio(platform::PC& pc, std::ostream& err) {
   if (!pc.sound.card()) return nullptr;
   auto audio = std::make_unique<SdlHostAudio>(pc);
-  if (!audio->open()) return nullptr;
+  if (!audio->open()) {
+    const char* why = SDL_GetError();
+    err << "kelvo: no audio output" << (why && *why ? std::string(" (") + why + ")" : std::string())
+        << "; the reader runs silent\n";
+    return nullptr;
+  }
   return audio;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 
 #include "platform/pc.h"
 
@@ -19,9 +20,11 @@ class HostAudio;
 
 // Opens the default audio device and slaves the card to it. nullptr when
 // the machine has no card or the host has no audio (the card then keeps the
-// machine clock). Destroying the result closes the device and gives the
-// card its own clock back; it must go before the PC.
-[[nodiscard]] std::unique_ptr<HostAudio> start_host_audio(platform::PC& pc);
+// machine clock); in the second case one line on `err` says the run is
+// silent, and the audio libraries' own probing messages are kept quiet.
+// Destroying the result closes the device and gives the card its own clock
+// back; it must go before the PC.
+[[nodiscard]] std::unique_ptr<HostAudio> start_host_audio(platform::PC& pc, std::ostream& err);
 
 // The open device; its insides stay in sdl_audio.cpp.
 class HostAudio {

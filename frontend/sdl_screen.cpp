@@ -1,37 +1,74 @@
 #include "frontend/sdl_screen.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
+#include <string_view>
 #include <string>
 
 namespace kelvo::frontend {
 namespace {
 
-// The DOS prompt's 720x400 text frame is the widest this machine scans; a
-// window sized for its 4:3 picture holds every mode at the same factor.
-constexpr int kWidestFrame = 720;
-
 [[noreturn]] void fail(const char* what) {
   throw SdlError(std::string(what) + ": " + SDL_GetError());
 }
 
-int default_scale() {
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  PixelRect twice = picture_at_scale(kWidestFrame, 2);
-  return twice.w <= usable.w && twice.h <= usable.h ? 2 : 1;
+// The window is sized for the reader's own 640x480 picture, which is on
+// screen nearly all the time; the DOS prompt's 720x400 before and after is
+// shown at the factor that fits (or filled in, with --fit sharp).
+int window_scale(int requested, std::ostream& err) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return requested > 0 ? requested : 1;
+  const WindowScale chosen = choose_window_scale(requested, usable.w, usable.h);
+  if (chosen.clamped)
+    err << "kelvo: --scale " << requested << " does not fit the screen's " << usable.w << "x" << usable.h
+        << " usable area; using " << chosen.scale << "\n";
+  return chosen.scale;
+}
+
+// Whether OpenGL on this window's display would be drawn by the CPU: an X
+// server that offers no direct rendering (Xvfb, most VNC servers) leaves
+// Mesa its llvmpipe rasterizer, which costs more than SDL's own software
+// renderer: a compiler (LLVM) and rasterizer threads in memory, and a
+// whole-window copy per present. Asked of the X server before any OpenGL is
+// loaded; other window systems keep SDL's choice.
+bool x11_without_direct_rendering(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  void* x11 = SDL_LoadObject("libX11.so.6");
+  if (!x11) return false;
+  using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+  auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(x11, "XQueryExtension"));
+  bool direct = true;
+  if (query) {
+    int opcode = 0, event = 0, error = 0;
+    direct = false;
+    // DRI3 and DRI2 serve Mesa's hardware drivers; NV-GLX is NVIDIA's own.
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+      direct = direct || query(wm.info.x11.display, name, &opcode, &event, &error) != 0;
+  }
+  SDL_UnloadObject(x11);
+  return !direct;
 }
 
 }  // namespace
 
-SdlScreen::SdlScreen(int scale, bool fullscreen) {
-  if (scale <= 0) scale = default_scale();
-  PixelRect size = picture_at_scale(kWidestFrame, scale);
+SdlScreen::SdlScreen(int scale, bool fullscreen, Fit fit, std::ostream& err) : fit_(fit) {
+  const PixelRect size = picture_at_scale(kReaderFrameWidth, window_scale(scale, err));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Kelvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (!window_) fail("cannot open a window");
   PixelRect smallest = picture_at_scale(320, 1);
   SDL_SetWindowMinimumSize(window_, smallest.w, smallest.h);
+  // A renderer the user chose by SDL_RENDER_DRIVER is kept as it is.
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && x11_without_direct_rendering(window_)) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's surface then goes to X through shared memory, not through
+    // an OpenGL texture after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   // No vsync: the emulated VGA keeps its own retrace time (59.94 or 70 Hz),
   // and waiting for the host's would stall the machine.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -83,7 +120,7 @@ void SdlScreen::upload(const platform::Frame& frame) {
 void SdlScreen::present() {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  MonitorLayout layout = layout_monitor(frame_w_, frame_h_, out_w, out_h);
+  MonitorLayout layout = layout_monitor(frame_w_, frame_h_, out_w, out_h, fit_);
   const PixelRect& p = layout.picture;
   SDL_Rect dst{p.x, p.y, p.w, p.h};
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -20,9 +21,10 @@ class SdlError : public std::runtime_error {
 
 class SdlScreen {
  public:
-  // scale: the initial whole factor for a 720-pixel-wide frame (0: the
-  // largest of 1 and 2 that fits the desktop). Throws SdlError.
-  SdlScreen(int scale, bool fullscreen);
+  // scale: the initial whole factor of the reader's 640x480 picture (0: the
+  // largest that fits the desktop's usable area; a larger one is reduced to
+  // it with a warning on `err`). Throws SdlError.
+  SdlScreen(int scale, bool fullscreen, Fit fit, std::ostream& err);
   ~SdlScreen();
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
@@ -33,6 +35,7 @@ class SdlScreen {
   bool show(const platform::Frame& frame);
   // The window needs drawing again (exposed, resized, mode changed).
   void invalidate() { dirty_ = true; }
+  bool needs_present() const { return dirty_; }
   void toggle_fullscreen();
   bool hidden() const;
   std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
@@ -47,6 +50,7 @@ class SdlScreen {
   SDL_Texture* prescaled_ = nullptr;      // whole-factor enlargement, render target, linear
   int frame_w_ = 0, frame_h_ = 0;
   int prescaled_w_ = 0, prescaled_h_ = 0;
+  Fit fit_ = Fit::Integer;
   std::vector<std::uint32_t> shown_;  // the pixels on screen now
   bool dirty_ = true;
 };

@@ -4,11 +4,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "frontend/host_keys.h"
+#include "frontend/idle_watch.h"
 #include "frontend/leave_signals.h"
+#include "frontend/message_screen.h"
+#include "frontend/png.h"
+#include "frontend/recorder.h"
 #include "frontend/retrace_pacer.h"
 #include "frontend/script_player.h"
 #include "frontend/sdl_audio.h"
@@ -23,13 +31,6 @@ namespace {
 // reader may be in its console dialog (where Esc answers a question) or in a
 // fade, and takes one key per turn of its loop.
 constexpr std::uint64_t kLeaveEscEveryFrames = 8;
-
-// A still screen is looked at less often: after this many unchanged frames,
-// only every kStillEveryFrames-th retrace is scanned out and compared. Host
-// input brings back every frame at once; what changes by itself on a still
-// screen (the clock's seconds) shows at most seven frames (about a tenth of a second) late.
-constexpr std::uint64_t kStillAfterFrames = 30;
-constexpr std::uint64_t kStillEveryFrames = 8;
 
 // SDL's video subsystem for the length of a run.
 struct SdlVideo {
@@ -59,33 +60,62 @@ struct SdlVideo {
 // The window run's per-retrace work: host events in, the frame out.
 class WindowRun {
  public:
-  WindowRun(Session& session, SdlScreen& screen, ScriptPlayer& player, std::optional<std::uint64_t> limit)
-      : s_(session), screen_(screen), player_(player), limit_(limit) {}
+  WindowRun(Session& session, SdlScreen& screen, ScriptPlayer& player, std::optional<std::uint64_t> limit,
+            std::ostream& err)
+      : s_(session), screen_(screen), player_(player), limit_(limit), err_(err) {}
 
   void on_retrace() {
     limit_.on_retrace();
     // Sleep to this retrace's moment first, so the keys read and the frame
     // shown belong to it.
     pacer_.pace(s_.pc.machine.now());
-    if (pump_events()) still_frames_ = 0;
+    pump_events();
     if (leave_requested_ || signals_.requested()) {
       if (leave_frames_++ % kLeaveEscEveryFrames == 0) s_.pc.keyboard.press(platform::Key::Esc);
     }
     player_.on_retrace();
-    const bool due = still_frames_ < kStillAfterFrames || limit_.frames() % kStillEveryFrames == 0;
-    if (due && !screen_.hidden()) {
+    if (recording_) recording_->on_retrace();
+    // Scanned out only when the VGA's state moved on since the frame shown,
+    // and presented only when that frame or the window changed: a still page
+    // costs the stamp and nothing else.
+    if (screen_.hidden()) return;
+    const platform::PictureStamp stamp = s_.pc.vga.picture_stamp();
+    if (!shown_stamp_ || *shown_stamp_ != stamp) {
       s_.pc.vga.render(frame_);
-      still_frames_ = screen_.show(frame_) ? 0 : still_frames_ + 1;
+      shown_stamp_ = stamp;
+      screen_.show(frame_);
+    } else if (screen_.needs_present()) {
+      screen_.show(frame_);
+    }
+  }
+
+  // The user closed the window or the host was asked to stop.
+  bool leaving() const { return leave_requested_ || signals_.requested(); }
+
+  // Shows a host message until a key, a click on close or a signal; waits
+  // for events without spinning.
+  void show_until_dismissed(const platform::Frame& message) {
+    screen_.invalidate();
+    screen_.show(message);
+    for (;;) {
+      SDL_Event e;
+      if (!SDL_WaitEventTimeout(&e, 200)) {
+        if (signals_.requested()) return;
+        continue;
+      }
+      if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return;
+      if (e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+        screen_.invalidate();
+        screen_.show(message);
+      }
     }
   }
 
  private:
-  // Returns whether the host did anything the screen may answer.
-  bool pump_events() {
-    bool activity = false;
+  void pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      activity = true;
       switch (e.type) {
         case SDL_QUIT:
           leave_requested_ = true;
@@ -105,15 +135,16 @@ class WindowRun {
           break;
       }
     }
-    return activity;
   }
 
   void key_down(const SDL_KeyboardEvent& k) {
     SDL_Scancode sc = k.keysym.scancode;
-    // Alt+Enter belongs to the host: full screen on or off. The machine sees
-    // the Alt, but neither the Enter nor its release.
-    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (k.keysym.mod & KMOD_ALT)) {
-      if (!k.repeat) screen_.toggle_fullscreen();
+    // The host's own combinations (host_keys.h): the machine sees the
+    // modifier, but neither the key nor its release.
+    const HostAction action =
+        host_action(int(sc), (k.keysym.mod & KMOD_CTRL) != 0, (k.keysym.mod & KMOD_ALT) != 0);
+    if (action != HostAction::None) {
+      if (!k.repeat) run_host_action(action);
       host_taken_.push_back(sc);
       return;
     }
@@ -122,6 +153,55 @@ class WindowRun {
     // The host's key repeat is the keyboard's typematic repeat.
     s_.pc.keyboard.key_down(*key, k.repeat != 0);
     if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
+  }
+
+  void run_host_action(HostAction action) {
+    switch (action) {
+      case HostAction::ToggleFullscreen:
+        screen_.toggle_fullscreen();
+        break;
+      case HostAction::SaveScreenshot: {
+        std::error_code ec;
+        const std::filesystem::path path = next_free_path(std::filesystem::current_path(ec), "png");
+        platform::Frame frame;
+        s_.pc.vga.render(frame);
+        try {
+          platform::write_png(path.string(), frame);
+          err_ << "kelvo: saved the frame to " << path.string() << '\n';
+        } catch (const std::runtime_error& e) {
+          err_ << "kelvo: cannot save the frame to " << path.string() << ": " << e.what() << '\n';
+        }
+        break;
+      }
+      case HostAction::ToggleRecording:
+        toggle_recording();
+        break;
+      case HostAction::None:
+        break;
+    }
+  }
+
+  // Ctrl+F6: a lossless recording from now until the next Ctrl+F6 (or the end).
+  void toggle_recording() {
+    if (recording_) {
+      const std::uint64_t frames = recording_->frames();
+      try {
+        recording_->finish();
+        err_ << "kelvo: recorded " << frames << " frames to " << recording_path_ << '\n';
+      } catch (const RecordError& e) {
+        err_ << "kelvo: " << e.what() << '\n';
+      }
+      recording_.reset();
+      return;
+    }
+    std::error_code ec;
+    recording_path_ = next_free_path(std::filesystem::current_path(ec), "mkv").string();
+    try {
+      recording_ = std::make_unique<Recorder>(recording_path_, s_.pc);
+      err_ << "kelvo: recording to " << recording_path_ << " (Ctrl+F6 stops)\n";
+    } catch (const RecordError& e) {
+      err_ << "kelvo: " << e.what() << '\n';
+    }
   }
 
   void key_up(const SDL_KeyboardEvent& k) {
@@ -149,13 +229,16 @@ class WindowRun {
   SdlScreen& screen_;
   ScriptPlayer& player_;
   FrameLimit limit_;
+  std::ostream& err_;
   LeaveSignals signals_;
   RetracePacer pacer_;
   platform::Frame frame_;
   std::vector<platform::Key> held_;
   std::vector<SDL_Scancode> host_taken_;
+  std::optional<platform::PictureStamp> shown_stamp_;  // of frame_
+  std::unique_ptr<Recorder> recording_;                // Ctrl+F6
+  std::string recording_path_;
   std::uint64_t leave_frames_ = 0;
-  std::uint64_t still_frames_ = 0;
   bool leave_requested_ = false;
 };
 
@@ -164,7 +247,7 @@ class WindowRun {
 int run_window(const Options& options, std::ostream& err) {
   try {
     SdlVideo video;
-    SdlScreen screen(options.scale, options.fullscreen);
+    SdlScreen screen(options.scale, options.fullscreen, options.fit, err);
     // The lock state of the host's Scroll Lock, where SDL can tell it, is the
     // emulated keyboard's at boot.
     SDL_PumpEvents();
@@ -176,12 +259,35 @@ int run_window(const Options& options, std::ostream& err) {
     auto session = start_session(effective, platform::Clock::Mode::Virtual, err);
     if (!session) return kStatusUsage;
     // Declared after the session: the device closes before the PC goes.
-    auto audio = start_host_audio(session->pc);
+    auto audio = start_host_audio(session->pc, err);
     FileOutput files;
-    ScriptPlayer player(session->pc, std::move(session->script), files);
-    WindowRun run(*session, screen, player, effective.frame_limit());
-    session->pc.vga.set_retrace_listener([&run] { run.on_retrace(); });
-    return run_program(*session, err);
+    IdleWatch idle(session->program);
+    ScriptPlayer player(session->pc, std::move(session->script), files, [&idle] { return idle.on_retrace(); });
+    std::unique_ptr<Recorder> recorder;
+    if (!options.record.empty()) {
+      try {
+        recorder = std::make_unique<Recorder>(options.record, session->pc);
+      } catch (const RecordError& e) {
+        err << "kelvo: " << e.what() << '\n';
+        return kStatusUsage;
+      }
+    }
+    WindowRun run(*session, screen, player, effective.frame_limit(), err);
+    session->pc.vga.set_retrace_listener([&] {
+      run.on_retrace();
+      if (recorder) recorder->on_retrace();
+    });
+    const int status = finish_recording(recorder.get(), run_program(*session, err), err);
+    // A scripted run's author reads the line on stderr; a reader who started
+    // the window gets it in the window too, once the reader's fade is over.
+    if (status == kStatusArchiveFailure && options.script.empty() && options.script_file.empty() &&
+        !run.leaving()) {
+      std::error_code ec;
+      const auto lines = archive_failure_lines(session->magazine_name, std::filesystem::current_path(ec),
+                                               session->program.content.archive_failure());
+      run.show_until_dismissed(message_frame(lines));
+    }
+    return status;
   } catch (const SdlError& e) {
     err << "kelvo: " << e.what() << " (try --headless)\n";
     return kStatusNoWindow;

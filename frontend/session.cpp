@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "frontend/recorder.h"
 #include "music/module_image.h"
 #include "program/memory_map.h"
 
@@ -86,6 +87,17 @@ void FrameLimit::on_retrace() {
     throw platform::RunAborted{"kelvo: no exit after " + std::to_string(*limit_) + " frames",
                                kStatusRunAborted};
   ++frames_;
+}
+
+int finish_recording(Recorder* recorder, int status, std::ostream& err) {
+  if (!recorder) return status;
+  try {
+    recorder->finish();
+  } catch (const RecordError& e) {
+    err << "kelvo: " << e.what() << '\n';
+    return kStatusRunAborted;
+  }
+  return status;
 }
 
 int run_program(Session& s, std::ostream& err) {

@@ -68,6 +68,12 @@ class FrameLimit {
   std::uint64_t frames_ = 0;
 };
 
+class Recorder;
+// Closes a --record file (recorder may be null) after a run that ended with
+// `status`; a file that cannot be finished turns the status into
+// kStatusRunAborted, with a line on `err`.
+int finish_recording(Recorder* recorder, int status, std::ostream& err);
+
 // Runs the program to its end and returns the host's exit status, printing
 // one line on `err` for any end other than the reader's own return.
 int run_program(Session& session, std::ostream& err);

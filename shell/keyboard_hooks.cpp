@@ -42,6 +42,7 @@ std::uint8_t Shell::take_key() {
   // clear is lost, as one replaced in the mailbox would be.
   const std::uint8_t code = key_mailbox;
   if (code) key_mailbox = 0;
+  else ++empty_key_takes;
   return code;
 }
 

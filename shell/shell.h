@@ -57,6 +57,11 @@ class Shell final : public FrameClock, public KeyReader {
   SoundConfig sound_config;
 
   std::uint8_t key_mailbox = 0;       // KeyMailbox
+  // Not the original's: how often take_key found the mailbox empty. Only the
+  // main loop and the picture view ask for keys, each once a frame while it
+  // has nothing else to do, so a host can tell when the reader waits idle.
+  // Nothing in the program reads it.
+  std::uint64_t empty_key_takes = 0;
   std::uint16_t key_handler_busy = 0;
   platform::FarPtr saved_keyboard_vector;
   platform::FarPtr saved_divide_vector;

@@ -63,6 +63,16 @@ Scanout::Scanout() {
       row_masks_[std::size_t(bits)][std::size_t(i)] = (bits & (0x80 >> i)) ? ~0u : 0u;
 }
 
+std::uint8_t Scanout::phase(const VgaRegisters& r, std::uint64_t frame_number) {
+  if (r.seq.screen_off() || !r.attr.palette_in_use() || r.attr.graphics()) return 0;
+  const Crtc& crtc = r.crtc;
+  const bool cursor_possible = !crtc.cursor_off() && crtc.cursor_start() <= crtc.cursor_end() &&
+                               crtc.cursor_start() < crtc.cell_height();
+  // The same expressions as render_text's blink_visible and cursor_phase.
+  return std::uint8_t((r.attr.blink() ? ((frame_number >> 4) & 1) : 0) |
+                      (cursor_possible ? ((frame_number >> 3) & 1) << 1 : 0));
+}
+
 void Scanout::render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,
                      std::uint64_t frame_number, Frame& out) const {
   out.width = t.display_dots;

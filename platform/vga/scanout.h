@@ -29,6 +29,9 @@ class Scanout {
   Scanout();
 
   // frame_number: retraces so far; the blink and cursor phases follow it.
+  // phase() is all of it that render() uses, for the registers given: two
+  // frame numbers with equal phases give the same picture of the same state.
+  static std::uint8_t phase(const VgaRegisters& r, std::uint64_t frame_number);
   void render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,
               std::uint64_t frame_number, Frame& out) const;
 

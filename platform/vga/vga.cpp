@@ -56,6 +56,7 @@ Picos Vga::time_of_dot(std::uint64_t dot) const {
 }
 
 void Vga::retime() {
+  ++changes_;
   const VideoTiming next = timing_from(regs_.crtc, regs_.seq, regs_.misc);
   const Picos now = m_.now();
   if (next == timing_ && scheduled_) return;
@@ -171,6 +172,11 @@ std::uint8_t Vga::port_in(std::uint16_t port) {
 }
 
 void Vga::port_out(std::uint16_t port, std::uint8_t value) {
+  // Index writes alone change nothing on screen; every other write may. The
+  // attribute controller's 3C0h is both, and its index carries the palette
+  // enable bit, so it always counts.
+  const std::uint16_t low = port & 0xFF;
+  if (low != 0xC4 && low != 0xCE && low != 0xC7 && low != 0xC8 && low != 0xD4 && low != 0xB4) ++changes_;
   switch (port) {
     case 0x3C0:
       regs_.attr.write(value);
@@ -226,6 +232,7 @@ std::uint8_t Vga::mem_read(std::uint32_t linear) {
 void Vga::mem_write(std::uint32_t linear, std::uint8_t value) {
   const std::uint32_t offset = linear - regs_.gc.window_base();
   if (offset >= regs_.gc.window_size() || !regs_.misc.ram_enabled()) return;
+  ++changes_;
   memory_.host_write(offset, value, regs_.seq, regs_.gc);
 }
 

@@ -28,6 +28,16 @@
 
 namespace kelvo::platform {
 
+// What the scanned picture depends on, as a value: two equal stamps of one
+// Vga give the same frame. `changes` counts every write that may touch the
+// picture (register data, DAC, display memory, the BIOS's direct access);
+// `phase` is the part of the retrace count the picture shows (blink, cursor).
+struct PictureStamp {
+  std::uint64_t changes = 0;
+  std::uint8_t phase = 0;
+  friend bool operator==(const PictureStamp&, const PictureStamp&) = default;
+};
+
 class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
  public:
   static constexpr std::uint32_t kTextPageBytes = 4800;  // 80 x 30 cells at B800h:0000h
@@ -38,6 +48,9 @@ class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
 
   // --- for front ends and tests (no check points, no machine time) ---------
   void render(Frame& out) const;
+  // A front end scans out again only when this differs from the stamp of
+  // the frame it shows: a still page costs nothing but the stamp.
+  PictureStamp picture_stamp() const { return {changes_, Scanout::phase(regs_, retrace_count_)}; }
   const VideoTiming& timing() const { return timing_; }
   int width() const { return timing_.display_dots; }
   int height() const { return timing_.display_lines; }
@@ -53,8 +66,15 @@ class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
   FarPtr rom_font() const { return bios_.rom_font(); }
 
   // --- for the video BIOS: register and memory access without check points
-  VgaRegisters& mutable_registers() { return regs_; }
-  DisplayMemory& memory() { return memory_; }
+  // Whoever takes these may change the picture: the stamp moves on.
+  VgaRegisters& mutable_registers() {
+    ++changes_;
+    return regs_;
+  }
+  DisplayMemory& memory() {
+    ++changes_;
+    return memory_;
+  }
   // Call after changing timing registers directly.
   void retime();
 
@@ -96,6 +116,7 @@ class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
   std::uint64_t next_retrace_dot_ = 0;
   Picos next_retrace_time_ = 0;
   std::uint64_t retrace_count_ = 0;
+  std::uint64_t changes_ = 0;  // PictureStamp::changes
   bool scheduled_ = false;
   std::function<void()> listener_;
   VideoBios bios_;

@@ -101,6 +101,34 @@ TEST(Options, HelpAndVersion) {
   EXPECT_EQ(parse({"/c"}).options.action, Options::Action::Run);
 }
 
+// -h is the host's help and never reaches the DOS command tail; /? and every
+// other short argument still do, and after "--" so does -h.
+TEST(Options, ShortHelpIsTheHostsAndOnlyBeforeTheEnd) {
+  ParseResult h = parse({"-h", "/c"});
+  EXPECT_EQ(h.options.action, Options::Action::Help);
+  EXPECT_EQ(h.options.command_tail(), " /c");
+  ParseResult reader = parse({"/?", "-x"});
+  EXPECT_EQ(reader.options.action, Options::Action::Run);
+  EXPECT_EQ(reader.options.command_tail(), " /? -x");
+  ParseResult passed = parse({"--", "-h"});
+  EXPECT_EQ(passed.options.action, Options::Action::Run);
+  EXPECT_EQ(passed.options.command_tail(), " -h");
+}
+
+TEST(Options, FitDefaultsToWholeFactors) {
+  EXPECT_EQ(parse({}).options.fit, Fit::Integer);
+  EXPECT_EQ(parse({"--fit", "sharp"}).options.fit, Fit::Sharp);
+  EXPECT_EQ(parse({"--fit=integer"}).options.fit, Fit::Integer);
+}
+
+TEST(Options, HelpGivesTheWindowDefaults) {
+  const std::string help = usage_text();
+  EXPECT_NE(help.find("-h, --help"), std::string::npos);
+  EXPECT_NE(help.find("--fit MODE"), std::string::npos);
+  EXPECT_NE(help.find("integer keeps"), std::string::npos);
+  EXPECT_NE(help.find("largest that fits"), std::string::npos);
+}
+
 struct KeyCase {
   std::string_view text;
   std::optional<std::uint16_t> key;  // nullopt: refused
@@ -172,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"clock_three_digit_hour", {"--clock", "123:00:00"}, "--clock"},
                     BadCase{"magazine_empty", {"--magazine="}, "--magazine"},
                     BadCase{"sound_unknown_card", {"--sound", "adlib"}, "'adlib' for --sound"},
+                    BadCase{"fit_unknown", {"--fit", "stretch"}, "'stretch' for --fit"},
                     // DOS keeps at most 126 characters of command tail.
                     BadCase{"dos_tail_over_126_characters", {kTooLongWord}, "126"}),
     [](const auto& info) { return std::string(info.param.name); });

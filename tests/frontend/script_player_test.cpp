@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kelvo::frontend {
 namespace {
 
@@ -40,6 +42,35 @@ TEST(ScriptPlayer, OneTokenPerRetraceAndWaitTakesItsFrames) {
   player.on_retrace();  // nothing left: nothing happens
   EXPECT_EQ(f.out.texts.size(), 2u);
   EXPECT_EQ(f.out.shots.size(), 1u);
+}
+
+// idle holds the script until the reader says it is idle, then takes no
+// retrace of its own; the question is asked at every retrace, waiting or not.
+TEST(ScriptPlayer, IdleWaitsForTheReaderAndThenTakesNoRetrace) {
+  Fixture f;
+  std::vector<bool> answers{false, false, true, false, true};
+  std::size_t asked = 0;
+  ScriptPlayer player(f.pc, parse_key_script("wait:1 idle text:a idle text:b"), f.out,
+                      [&] { return answers.at(asked++); });
+  player.on_retrace();  // retrace 1: wait:1 (asked, not idle)
+  player.on_retrace();  // retrace 2: idle, not idle yet
+  EXPECT_EQ(f.out.texts.count("a"), 0u);
+  player.on_retrace();  // retrace 3: idle now, so text:a runs in this retrace
+  EXPECT_EQ(f.out.texts.count("a"), 1u);
+  player.on_retrace();  // retrace 4: idle, not idle
+  EXPECT_EQ(f.out.texts.count("b"), 0u);
+  player.on_retrace();  // retrace 5: idle, then text:b
+  EXPECT_EQ(f.out.texts.count("b"), 1u);
+  EXPECT_TRUE(player.finished());
+  EXPECT_EQ(asked, 5u);
+}
+
+TEST(ScriptPlayer, WithoutAnIdleQueryIdleNeverEnds) {
+  Fixture f;
+  ScriptPlayer player(f.pc, parse_key_script("idle text:a"), f.out);
+  for (int r = 0; r < 100; ++r) player.on_retrace();
+  EXPECT_EQ(f.out.texts.count("a"), 0u);
+  EXPECT_FALSE(player.finished());
 }
 
 TEST(ScriptPlayer, KeyTokenSendsMakeAndBreakAsTheKeyboardWould) {
