@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "formats/module_image_format.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/cp437.h"
 #include "tools/kelvo-make/issue_reader.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr toolkit::OptionSpec kListOptions[] = {kKeyOption};
 
 constexpr const char* kAbout = R"(Shows an issue's directory: each article's number, title, 8.3 name and page
-count, each page's packed size and picture, each picture's kind and size,
+count, the song the issue carries (if any), each page's packed size and picture, each picture's kind and size,
 and anything the reader would stumble over. Exits with 1 when the issue is
 damaged. --key is needed only to check pages scrambled with another key.
 )";
@@ -23,6 +24,15 @@ std::string hex(std::uint64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// What the module image's header says: enough to recognise the song.
+std::string song_summary(std::span<const std::uint8_t> image) {
+  namespace mh = module_format::header;
+  return "module image, " + std::to_string(image.size()) + " bytes, " +
+         std::to_string(le::get8(image, mh::kPositionCount)) + " positions, " +
+         std::to_string(le::get8(image, mh::kChannelCount)) + " channels, tempo " +
+         std::to_string(le::get8(image, mh::kTempo)) + ", speed " + std::to_string(le::get8(image, mh::kSpeed));
 }
 
 }  // namespace
@@ -49,6 +59,7 @@ int cmd_list(const Args& args) {
     std::cout << path << ": " << file.size() << " bytes, archive at " << issue.archive_start
               << ", directory " << issue.directory_bytes << " bytes, " << issue.articles.size()
               << " articles, " << issue.pictures.size() << " pictures\n";
+    if (!issue.song.empty()) std::cout << "song at " << hex(issue.song_offset) << ": " << song_summary(issue.song) << '\n';
     for (const std::string& p : issue.problems) std::cout << "  problem: " << p << '\n';
     for (const std::string& n : issue.notes) std::cout << "  note: " << n << '\n';
     for (std::size_t e = 0; e < issue.articles.size(); ++e) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "formats/carried_song_format.h"
 #include "tools/kelvo-make/dos_stub.h"
 #include "tools/kelvo-make/page_coding.h"
 
@@ -74,6 +75,7 @@ bool ReadIssue::whole() const {
 
 Issue ReadIssue::to_issue() const {
   Issue issue;
+  issue.song = song;
   for (const ReadPicture& p : pictures) issue.pictures.push_back(*p.picture);
   for (const ReadArticle& a : articles) {
     IssueArticle article{a.title, a.file_name, {}};
@@ -91,6 +93,15 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
     return issue;
   }
   issue.archive_start = image_length;
+  if (const auto place = carried_song::find_song(file.first(std::min(file.size(), carried_song::kHeaderBytes)))) {
+    if (!span_fits(place->offset, place->length, file.size())) {
+      issue.problems.push_back("the song (" + std::to_string(place->length) + " bytes at " + hex(place->offset) +
+                               ") runs past the end of the file");
+      return issue;
+    }
+    issue.song_offset = place->offset;
+    issue.song.assign(file.begin() + place->offset, file.begin() + place->offset + place->length);
+  }
   if (image_length >= file.size()) {
     issue.problems.push_back("nothing is appended behind the " + std::to_string(image_length) +
                              "-byte DOS program: no archive");

@@ -41,6 +41,8 @@ struct ReadArticle {
 
 struct ReadIssue {
   std::uint32_t archive_start = 0;
+  std::uint32_t song_offset = 0;  // where the carried song lies in the file; 0: none
+  Bytes song;                     // the module image the issue carries; empty: none
   unsigned directory_bytes = 0;
   std::vector<ReadArticle> articles;
   std::vector<ReadPicture> pictures;  // in order of first use

@@ -15,7 +15,7 @@
 #include "platform/sound/sound_options.h"
 #include "platform/sound/wav_writer.h"
 #include "tools/kelvo-make/commands.h"
-#include "tools/kelvo-make/module_files.h"
+#include "tools/kelvo-make/song_files.h"
 #include "tools/modimage/module_image_reader.h"
 #include "tools/modimage/pcm_levels.h"
 #include "tools/toolkit/files.h"
