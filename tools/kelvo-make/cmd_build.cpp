@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/counted.h"
 #include "tools/kelvo-make/issue.h"
 #include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
@@ -85,14 +86,16 @@ int cmd_build(const Args& args) {
     const Manifest manifest = parse_manifest(text, manifest_path);
     Diagnostics diagnostics;
     const Issue issue = assemble_issue(manifest, std::filesystem::path(manifest_path).parent_path(), search, diagnostics);
+    for (const std::string& w : manifest.diagnostics.warnings()) std::cerr << w << '\n';
     for (const std::string& w : diagnostics.warnings()) std::cerr << w << '\n';
     for (const std::string& n : diagnostics.notes()) std::cerr << n << '\n';
     const Bytes file = write_issue(issue, *key);
     toolkit::write_file(output, file);
     std::size_t pages = 0;
     for (const IssueArticle& article : issue.articles) pages += article.pages.size();
-    std::cout << output << ": " << issue.articles.size() << " articles, " << pages << " pages, "
-              << issue.pictures.size() << " pictures, " << file.size() << " bytes, key "
+    std::cout << output << ": " << counted(issue.articles.size(), "article") << ", " << counted(pages, "page") << ", "
+              << counted(issue.pictures.size(), "picture") << (issue.song.empty() ? "" : ", a song") << ", "
+              << counted(file.size(), "byte") << ", key "
               << formats::archive_key_text(*key) << '\n';
     return 0;
   } catch (const MakeError& e) {

@@ -4,6 +4,7 @@
 
 #include "tools/kelvo-make/ansi_art.h"
 #include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/counted.h"
 #include "tools/kelvo-make/issue_reader.h"
 #include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
@@ -93,8 +94,8 @@ int cmd_unpack(const Args& args) {
       return 1;
     }
     unpack_issue(read.to_issue(), out_dir, std::filesystem::path(path).filename().string());
-    std::cout << out_dir << ": " << read.articles.size() << " articles, " << read.pictures.size()
-              << " pictures" << (read.song.empty() ? "" : " and the song") << " unpacked; build with: kelvo-make build "
+    std::cout << out_dir << ": " << counted(read.articles.size(), "article") << ", "
+              << counted(read.pictures.size(), "picture") << (read.song.empty() ? "" : " and the song") << " unpacked; build with: kelvo-make build "
               << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << formats::archive_key_text(*key) << '\n';
     return 0;
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "formats/carried_song_format.h"
+#include "formats/pcx_format.h"
 #include "tools/kelvo-make/dos_stub.h"
 #include "tools/kelvo-make/page_coding.h"
 
@@ -57,6 +58,21 @@ void read_page(std::span<const std::uint8_t> archive, std::uint32_t at, std::uin
   if (planes->size() > kPlaneBytes)
     page.notes.push_back("the packed page unpacks to more than 4000 bytes; the reader ignores the rest");
   page.screen = page_from_planes(*planes, key);
+}
+
+// The key a scrambled picture record was scrambled with, where its header
+// says so: byte 0 is always 0Ah and byte 2 is 1 (both XOR the key's low
+// byte); bits per pixel (byte 3) and planes (byte 65) are 1 and 4 or 8 and 1
+// (both XOR the high byte). Nothing when the bytes fit no key.
+std::optional<std::uint16_t> picture_key(std::span<const std::uint8_t> record) {
+  if (record.size() <= pcx_format::header::kPlanes) return std::nullopt;
+  const std::uint8_t lo = record[0] ^ pcx_format::kManufacturerZsoft;
+  if ((record[pcx_format::header::kEncoding] ^ lo) != pcx_format::kEncodingRle) return std::nullopt;
+  for (const auto& [bits, planes] : {std::pair{1, 4}, std::pair{8, 1}}) {
+    const std::uint8_t hi = record[pcx_format::header::kBitsPerPixel] ^ std::uint8_t(bits);
+    if ((record[pcx_format::header::kPlanes] ^ hi) == planes) return std::uint16_t(lo | (hi << 8));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -178,6 +194,10 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
             Picture decoded = read_picture_record(record, picture.record_bytes, error, ok);
             if (ok) picture.picture = std::move(decoded);
             else picture.problem = error + " (record at " + hex(picture.offset) + ")";
+            if (!ok && !issue.likely_key) {
+              const auto found_key = picture_key(archive.subspan(picture.offset, std::min<std::size_t>(length, 128)));
+              if (found_key && *found_key != key) issue.likely_key = found_key;
+            }
           }
           found = picture_index.emplace(page.picture_offset, static_cast<int>(issue.pictures.size())).first;
           issue.pictures.push_back(std::move(picture));
@@ -192,6 +212,12 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
       if (stop) break;
     }
     issue.articles.push_back(std::move(article));
+  }
+  if (issue.likely_key) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(*issue.likely_key));
+    issue.problems.push_back(std::string("the issue was scrambled with another key: its pictures' headers say ") + text +
+                             " (try --key " + text + ")");
   }
   return issue;
 }

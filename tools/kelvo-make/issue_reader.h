@@ -48,6 +48,7 @@ struct ReadIssue {
   std::vector<ReadPicture> pictures;  // in order of first use
   std::vector<std::string> problems;  // the file as a whole
   std::vector<std::string> notes;     // oddities the reader tolerates
+  std::optional<std::uint16_t> likely_key;  // another key the pictures' headers point to
 
   // True when nothing anywhere is damaged.
   bool whole() const;

@@ -155,10 +155,14 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
     // Columns inside the title count from its opening quote.
     SourcePos first_char = title_at;
     ++first_char.column;
+    check_utf8_text(utf8, first_char, manifest.diagnostics);
     article.title = utf8_to_cp437(utf8, first_char);
     if (article.title.size() > kTitleMax)
       throw MakeError(title_at, "article " + std::to_string(number) + " \"" + utf8 + "\": its title has " +
                                     std::to_string(article.title.size()) + " characters, at most 40 fit");
+    if (article.title.size() == kTitleMax)
+      manifest.diagnostics.warn(title_at, "article " + std::to_string(number) + ": the title has 40 characters; the "
+                                          "menu shows the first 39 (the title bar shows all 40)");
     if (const toml::node* name = table->get("name")) {
       article.file_name = need_string(*name, file, "name");
       if (!valid_name_field(article.file_name))
@@ -170,6 +174,9 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
     if (!pages) throw MakeError(where, "article " + std::to_string(number) + " \"" + utf8 + "\" has no pages");
     const toml::array* page_list = pages->as_array();
     if (!page_list) throw MakeError(pos_of(file, pages->source()), "'pages' must be a list");
+    if (page_list->empty())
+      throw MakeError(pos_of(file, pages->source()),
+                      "article " + std::to_string(number) + " \"" + utf8 + "\" has no pages (pages = [])");
     for (const toml::node& page : *page_list) article.pages.push_back(parse_page(page, file));
     manifest.articles.push_back(std::move(article));
   }
@@ -216,7 +223,8 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
         std::copy(data.begin(), data.end(), screen.cells.begin());
         screens.push_back(screen);
       } else if (ext == ".txt") {
-        screens = layout_text(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), name);
+        screens = layout_text(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), name,
+                              diagnostics);
       } else {
         throw MakeError(page.where, "'" + page.source + "': a page is .ans, .bin or .txt");
       }

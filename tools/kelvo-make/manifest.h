@@ -48,6 +48,7 @@ struct Manifest {
   std::string music;  // the song the issue carries (.mod or .kmi); empty: the reader's own
   SourcePos music_at;
   std::vector<ManifestArticle> articles;
+  Diagnostics diagnostics;  // warnings about the manifest itself (titles)
 };
 
 // Parses and checks the manifest text; errors name `file`, line and column.
