@@ -7,7 +7,9 @@
 // home), ESC[K (erase to the end of the line); other sequences are skipped.
 // CR returns to column 0, LF goes to the next line at column 0, TAB to the
 // next multiple of 8; every other byte is a glyph. Writing column 80 wraps to
-// the next line. A SAUCE record (with its comment block) and everything from
+// the next line. A file that is valid UTF-8 and holds box-drawing or block
+// characters is UTF-8 art (as today's editors save it) and is converted to
+// code page 437 first, typographic punctuation to its nearest form. A SAUCE record (with its comment block) and everything from
 // the first ^Z on are ignored. Rows 25 and beyond start further pages.
 //
 // Attributes are taken as they stand: bold sets ink bit 3, blink or a bright
@@ -36,6 +38,7 @@ struct AnsiReadResult {
   // many such cells there are.
   SourcePos first_bit7;
   int bit7_cells = 0;
+  bool utf8 = false;  // the file was UTF-8 (found by its box drawing) and converted
 };
 
 AnsiReadResult read_ansi(std::span<const std::uint8_t> data, const std::string& file);

@@ -30,9 +30,9 @@ std::string hex(std::uint64_t v) {
 // What the module image's header says: enough to recognise the song.
 std::string song_summary(std::span<const std::uint8_t> image) {
   namespace mh = module_format::header;
-  return "module image, " + std::to_string(image.size()) + " bytes, " +
-         std::to_string(le::get8(image, mh::kPositionCount)) + " positions, " +
-         std::to_string(le::get8(image, mh::kChannelCount)) + " channels, tempo " +
+  return "module image, " + counted(image.size(), "byte") + ", " +
+         counted(le::get8(image, mh::kPositionCount), "position") + ", " +
+         counted(le::get8(image, mh::kChannelCount), "channel") + ", tempo " +
          std::to_string(le::get8(image, mh::kTempo)) + ", speed " + std::to_string(le::get8(image, mh::kSpeed));
 }
 

@@ -208,6 +208,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       std::vector<ScreenPage> screens;
       if (ext == ".ans") {
         AnsiReadResult art = read_ansi(data, name);
+        if (art.utf8) diagnostics.note(SourcePos{name}, "UTF-8 art (it has box drawing): converted to code page 437");
         if (art.bit7_cells > 0 && !page.own_font)
           diagnostics.warn(art.first_bit7,
                            std::to_string(art.bit7_cells) +
