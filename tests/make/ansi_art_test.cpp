@@ -205,5 +205,33 @@ TEST(AnsiReader, NamesAUtf8CharacterWithoutAForm) {
   }
 }
 
+// A SAUCE record for character ANSi art with the given flags, width and font.
+std::string sauce_record(std::uint8_t flags, unsigned width, const std::string& font) {
+  std::string r(128, '\0');
+  r.replace(0, 7, "SAUCE00");
+  r[94] = 1;  // character
+  r[95] = 1;  // ANSi
+  r[96] = static_cast<char>(width & 0xFF);
+  r[97] = static_cast<char>(width >> 8);
+  r[105] = static_cast<char>(flags);
+  r.replace(106, font.size(), font);
+  return r;
+}
+
+TEST(AnsiReader, ReadsWhatTheSauceRecordSays) {
+  const std::string art = "\x1b[5;31mX\x1b[0m\x1a" + sauce_record(0x01, 132, "Amiga Topaz 1");
+  const AnsiReadResult read = read_ansi(Bytes(art.begin(), art.end()), "s.ans");
+  EXPECT_TRUE(read.sauce.present);
+  EXPECT_TRUE(read.sauce.ice_colours);
+  EXPECT_EQ(read.sauce.width, 132u);
+  EXPECT_EQ(read.sauce.font, "Amiga Topaz 1");
+  EXPECT_EQ(read.bit7_cells, 1);
+  const std::string plain = "X\x1a" + sauce_record(0x00, 80, "IBM VGA");
+  const AnsiReadResult vga = read_ansi(Bytes(plain.begin(), plain.end()), "v.ans");
+  EXPECT_FALSE(vga.sauce.ice_colours);
+  EXPECT_EQ(vga.sauce.font, "IBM VGA");
+  EXPECT_FALSE(read_ansi(Bytes{'X'}, "n.ans").sauce.present);
+}
+
 }  // namespace
 }  // namespace kelvo::make

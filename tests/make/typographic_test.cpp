@@ -81,5 +81,25 @@ TEST(TypographicText, AManifestWithCurlyQuotesBuildsWithWarnings) {
   EXPECT_NE(err.find("page.txt:1:3: warning: 3 characters of curly quotes"), std::string::npos) << err;
 }
 
+TEST(SauceRecords, AreReportedWhereTheySaySomethingTheReaderShowsOtherwise) {
+  toolkit::testing::TempDir dir;
+  std::string sauce(128, '\0');
+  sauce.replace(0, 7, "SAUCE00");
+  sauce[94] = 1;
+  sauce[95] = 1;
+  sauce[96] = 100;  // 100 columns
+  sauce[105] = 1;   // iCE colours
+  sauce.replace(106, 13, "Amiga Topaz 1");
+  dir.write("art.ans", "\x1b[5;31mX\x1b[0m\x1a" + sauce);
+  dir.write("issue.toml", "[[article]]\ntitle = \"Art\"\npages = [ \"art.ans\" ]\n");
+  testing::internal::CaptureStderr();
+  const int status = cmd_build({(dir / "issue.toml").string(), "-o", (dir / "out.exe").string()});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(err.find("its SAUCE record asks for iCE colours"), std::string::npos) << err;
+  EXPECT_NE(err.find("asks for the font \"Amiga Topaz 1\""), std::string::npos) << err;
+  EXPECT_NE(err.find("drawn 100 columns wide"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace kelvo::make

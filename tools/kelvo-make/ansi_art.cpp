@@ -93,6 +93,21 @@ std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> data) {
   return data.first(static_cast<std::size_t>(eof - data.begin()));
 }
 
+SauceInfo read_sauce(std::span<const std::uint8_t> data) {
+  SauceInfo info;
+  if (data.size() < kSauceBytes || std::memcmp(data.data() + data.size() - kSauceBytes, "SAUCE00", 7) != 0) return info;
+  const auto sauce = data.last(kSauceBytes);
+  info.present = true;
+  constexpr std::size_t kDataType = 94, kFileType = 95, kWidth = 96, kFlags = 105, kFontName = 106, kFontNameBytes = 22;
+  const bool character_ansi = sauce[kDataType] == 1 && (sauce[kFileType] == 1 || sauce[kFileType] == 0);
+  if (!character_ansi) return info;
+  info.width = get16(sauce, kWidth);
+  info.ice_colours = (sauce[kFlags] & 1) != 0;
+  for (std::size_t i = 0; i < kFontNameBytes && sauce[kFontName + i] != 0; ++i)
+    info.font += static_cast<char>(sauce[kFontName + i]);
+  return info;
+}
+
 bool is_utf8_art(std::span<const std::uint8_t> data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   bool box_drawing = false;
@@ -212,6 +227,7 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
   }
   AnsiReadResult result = canvas.finish();
   result.utf8 = utf8;
+  result.sauce = read_sauce(raw);
   if (result.pages.empty()) result.pages.emplace_back();
   return result;
 }

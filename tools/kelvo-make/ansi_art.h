@@ -32,6 +32,15 @@ namespace kelvo::make {
 // How many pages one source may make at most (the reader's PageStore).
 constexpr int kMaxPagesPerArticle = 15;
 
+// What a SAUCE record says that bears on how the reader shows the art.
+struct SauceInfo {
+  bool present = false;
+  bool ice_colours = false;  // bit 7 of an attribute means a bright background, not blink
+  unsigned width = 0;        // columns the art was drawn for; 0: not said
+  std::string font;          // e.g. "IBM VGA"; empty: not said
+};
+SauceInfo read_sauce(std::span<const std::uint8_t> data);
+
 struct AnsiReadResult {
   std::vector<ScreenPage> pages;
   // Where the first cell with bit 7 was written (file line:column), and how
@@ -39,6 +48,7 @@ struct AnsiReadResult {
   SourcePos first_bit7;
   int bit7_cells = 0;
   bool utf8 = false;  // the file was UTF-8 (found by its box drawing) and converted
+  SauceInfo sauce;
 };
 
 AnsiReadResult read_ansi(std::span<const std::uint8_t> data, const std::string& file);

@@ -212,9 +212,19 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
         if (art.bit7_cells > 0 && !page.own_font)
           diagnostics.warn(art.first_bit7,
                            std::to_string(art.bit7_cells) +
-                               " cell(s) blink or have a bright background (attribute bit 7): the "
+                               (art.sauce.ice_colours
+                                    ? " cell(s) have a bright background (its SAUCE record asks for iCE colours): the "
+                                    : " cell(s) blink or have a bright background (attribute bit 7): the ") +
                                "magazine shows them in its own font, ink from the background. Set "
                                "own_font = true on the page if that is meant");
+        // The SAUCE record's font and width: the reader draws 80 columns in
+        // its 8x16 ROM font (and its own), whatever the art was drawn for.
+        if (!art.sauce.font.empty() && art.sauce.font != "IBM VGA" && art.sauce.font != "IBM VGA 437")
+          diagnostics.warn(SourcePos{name}, "its SAUCE record asks for the font \"" + art.sauce.font +
+                                                "\"; the reader shows the art in its 8x16 code page 437 font");
+        if (art.sauce.width != 0 && art.sauce.width != kPageColumns)
+          diagnostics.warn(SourcePos{name}, "its SAUCE record says it was drawn " + std::to_string(art.sauce.width) +
+                                                " columns wide; the reader's pages are 80 columns, and lines wrap there");
         screens = std::move(art.pages);
       } else if (ext == ".bin") {
         if (data.size() != kPageCells * 2)
