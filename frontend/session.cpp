@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "formats/archive_format.h"
+#include "frontend/carried_song.h"
 #include "frontend/recorder.h"
 #include "music/module_image.h"
 #include "program/memory_map.h"
@@ -31,6 +33,19 @@ std::vector<std::uint8_t> read_host_file(const std::string& path, std::size_t ma
 }
 
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
+// Puts --magazine behind the DOS name the reader opens, and, unless --module
+// chose a song, takes the song the magazine carries: DOS would have loaded
+// it with the program image.
+ProgramOptions load_magazine(platform::PC& pc, const Options& o, ProgramOptions program) {
+  if (!o.magazine.empty()) pc.dos.add_file_alias("KELVO17.EXE", o.magazine);
+  if (o.module.empty()) {
+    const auto resolved = pc.dos.files().resolve(archive::kArchiveFileName);
+    if (resolved.error == 0)
+      if (auto song = read_carried_song(resolved.host_path)) program.module_image = std::move(*song);
+  }
+  return program;
+}
 
 }  // namespace
 
@@ -62,10 +77,9 @@ HostInputs load_inputs(const Options& o, platform::Clock::Mode clock_mode) {
 
 Session::Session(const Options& o, HostInputs in)
     : pc(in.pc),
-      program(pc, std::move(in.program)),
+      program(pc, load_magazine(pc, o, std::move(in.program))),
       script(std::move(in.script)),
       magazine_name(o.magazine.empty() ? "kelvo17.exe" : o.magazine) {
-  if (!o.magazine.empty()) pc.dos.add_file_alias("KELVO17.EXE", o.magazine);
   if (!o.wav.empty() && !pc.sound.record_wav(o.wav))
     throw InputError("cannot create the WAV file '" + o.wav + "'");
 }

@@ -155,5 +155,83 @@ TEST(AnsiWriter, WritesPagesTheReaderReadsBack) {
   EXPECT_EQ(back.pages[0], page);
 }
 
+// The same art as code page 437 bytes and as a UTF-8 editor saves it.
+struct Utf8ArtCase {
+  const char* name;
+  std::string cp437;
+  std::string utf8;
+};
+
+class Utf8Art : public ::testing::TestWithParam<Utf8ArtCase> {};
+
+TEST_P(Utf8Art, GivesTheSameCellsAsCodePage437) {
+  const auto as_bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  const AnsiReadResult cp437 = read_ansi(as_bytes(GetParam().cp437), "cp437.ans");
+  const AnsiReadResult utf8 = read_ansi(as_bytes(GetParam().utf8), "utf8.ans");
+  EXPECT_FALSE(cp437.utf8);
+  EXPECT_TRUE(utf8.utf8);
+  ASSERT_EQ(utf8.pages.size(), cp437.pages.size());
+  for (std::size_t p = 0; p < cp437.pages.size(); ++p) EXPECT_EQ(utf8.pages[p], cp437.pages[p]) << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Art, Utf8Art,
+    ::testing::Values(
+        Utf8ArtCase{"BoxWithColours", "\x1b[1;33;44m\xC9\xCD\xCD\xBB\x1b[0m\r\n\xBA\x82\xE1\xBA\r\n\xC8\xCD\xCD\xBC",
+                    "\x1b[1;33;44m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97\x1b[0m\r\n"
+                    "\xE2\x95\x91\xC3\xA9\xC3\x9F\xE2\x95\x91\r\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x90\xE2\x95\x9D"},
+        Utf8ArtCase{"ShadesAndBlocks", "\xB0\xB1\xB2\xDB\xDC\xDF \x1b[5Cx",
+                    "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88\xE2\x96\x84\xE2\x96\x80 \x1b[5Cx"},
+        Utf8ArtCase{"CurlyQuotesBesideTheBoxes", "\xDA\xC4\xBF \"hi\"",
+                    "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xE2\x80\x9Chi\xE2\x80\x9D"}),
+    [](const ::testing::TestParamInfo<Utf8ArtCase>& info) { return std::string(info.param.name); });
+
+TEST(AnsiReader, TakesCodePage437BytesThatHappenToBeValidUtf8WithoutBoxesAsTheyAre) {
+  // "\xC3\xA9" is valid UTF-8 (e acute) but there is no box drawing: code page 437.
+  const Bytes art = {0xC3, 0xA9};
+  const AnsiReadResult read = read_ansi(art, "plain.ans");
+  EXPECT_FALSE(read.utf8);
+  EXPECT_EQ(read.pages[0].ch(0, 0), 0xC3);
+  EXPECT_EQ(read.pages[0].ch(0, 1), 0xA9);
+}
+
+TEST(AnsiReader, NamesAUtf8CharacterWithoutAForm) {
+  const std::string art = "\xE2\x94\x80\r\nab\xE2\x82\xAC";
+  try {
+    read_ansi(Bytes(art.begin(), art.end()), "u.ans");
+    FAIL() << "no error";
+  } catch (const MakeError& e) {
+    EXPECT_STREQ(e.what(), "u.ans:2:3: character U+20AC has no code page 437 form");
+  }
+}
+
+// A SAUCE record for character ANSi art with the given flags, width and font.
+std::string sauce_record(std::uint8_t flags, unsigned width, const std::string& font) {
+  std::string r(128, '\0');
+  r.replace(0, 7, "SAUCE00");
+  r[94] = 1;  // character
+  r[95] = 1;  // ANSi
+  r[96] = static_cast<char>(width & 0xFF);
+  r[97] = static_cast<char>(width >> 8);
+  r[105] = static_cast<char>(flags);
+  r.replace(106, font.size(), font);
+  return r;
+}
+
+TEST(AnsiReader, ReadsWhatTheSauceRecordSays) {
+  const std::string art = "\x1b[5;31mX\x1b[0m\x1a" + sauce_record(0x01, 132, "Amiga Topaz 1");
+  const AnsiReadResult read = read_ansi(Bytes(art.begin(), art.end()), "s.ans");
+  EXPECT_TRUE(read.sauce.present);
+  EXPECT_TRUE(read.sauce.ice_colours);
+  EXPECT_EQ(read.sauce.width, 132u);
+  EXPECT_EQ(read.sauce.font, "Amiga Topaz 1");
+  EXPECT_EQ(read.bit7_cells, 1);
+  const std::string plain = "X\x1a" + sauce_record(0x00, 80, "IBM VGA");
+  const AnsiReadResult vga = read_ansi(Bytes(plain.begin(), plain.end()), "v.ans");
+  EXPECT_FALSE(vga.sauce.ice_colours);
+  EXPECT_EQ(vga.sauce.font, "IBM VGA");
+  EXPECT_FALSE(read_ansi(Bytes{'X'}, "n.ans").sauce.present);
+}
+
 }  // namespace
 }  // namespace kelvo::make

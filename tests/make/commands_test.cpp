@@ -60,7 +60,7 @@ void write_sources(const TempDir& dir) {
             "\n"
             "[[article]]\n"
             "title = \"Nothing yet\"\n"
-            "pages = []\n");
+            "pages = [ \"prose.txt\" ]\n");
 }
 
 int run(int (*command)(const Args&), Args args) { return command(args); }
@@ -215,12 +215,17 @@ TEST(Manifest, NamesFileLineAndColumnOfMistakes) {
       {"title of 41", "[[article]]\ntitle = \"12345678901234567890123456789012345678901\"\npages = []\n",
        "m.toml:2:9: article 1 \"12345678901234567890123456789012345678901\": its title has 41 characters, at most 40 fit"},
       {"title without a CP437 form", "[[article]]\ntitle = \"ab\xE2\x82\xAC\"\npages = []\n",
-       "m.toml:2:12: character U+20AC has no code page 437 form"},
+       "m.toml:2:12: character U+20AC (\xE2\x82\xAC) has no code page 437 form"},
       {"title not a string", "[[article]]\ntitle = 5\npages = []\n", "m.toml:2:9: title must be a string"},
       {"name longer than its field", "[[article]]\ntitle = \"a\"\nname = \"TOOLONGNAME.TXT\"\npages = []\n",
        "m.toml:3:8: 'TOOLONGNAME.TXT' does not fit the entry's name field"},
       {"name with a space", "[[article]]\ntitle = \"a\"\nname = \"A B.TXT\"\npages = []\n", "m.toml:3:8:"},
       {"no pages", "[[article]]\ntitle = \"a\"\n", "m.toml:1:1: article 1 \"a\" has no pages"},
+      {"an empty list of pages", "[[article]]\ntitle = \"a\"\npages = []\n",
+       "m.toml:3:9: article 1 \"a\" has no pages (pages = [])"},
+      {"music not a string", "music = 3\n[[article]]\ntitle = \"a\"\npages = [ \"a.txt\" ]\n", "m.toml:1:9: music must be a string"},
+      {"a picture_form of no form", "[[article]]\ntitle = \"a\"\npages = [ { source = \"a.txt\", picture = \"p.png\", picture_form = \"800x600\" } ]\n",
+       "m.toml:3:65: picture_form is \"640x480x16\" or \"320x200x256\""},
       {"page without source", "[[article]]\ntitle = \"a\"\npages = [ { picture = \"p.pcx\" } ]\n",
        "m.toml:3:11: a page needs a source"},
       {"unknown page key", "[[article]]\ntitle = \"a\"\npages = [ { source = \"a.txt\", colour = 1 } ]\n",
@@ -235,7 +240,11 @@ TEST(Manifest, NamesFileLineAndColumnOfMistakes) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
     }
   }
-  EXPECT_EQ(parse_manifest("[[article]]\ntitle = \"" + forty + "\"\npages = []\n", "m.toml").articles[0].title, forty);
+  const Manifest full = parse_manifest("[[article]]\ntitle = \"" + forty + "\"\npages = [ \"a.txt\" ]\n", "m.toml");
+  EXPECT_EQ(full.articles[0].title, forty);
+  ASSERT_EQ(full.diagnostics.warnings().size(), 1u);
+  EXPECT_EQ(full.diagnostics.warnings()[0],
+            "m.toml:2:9: warning: article 1: the title has 40 characters; the menu shows the first 39 (the title bar shows all 40)");
 }
 
 TEST(Manifest, AssemblingNamesMissingFilesTooManyPagesAndUnknownKinds) {

@@ -260,5 +260,20 @@ TEST(IssueReader, ToleratesWhatTheReaderToleratesWithANote) {
   EXPECT_EQ(read.articles[0].pages[0].screen, page);
 }
 
+TEST(IssueReader, NamesTheKeyThePicturesWereScrambledWith) {
+  const Bytes file = write_issue(sample_issue(), kKey);
+  for (const std::uint16_t wrong : {std::uint16_t{0x1111}, std::uint16_t{0x4B18}, std::uint16_t{0x0017}}) {
+    const ReadIssue read = read_issue(file, wrong);
+    EXPECT_FALSE(read.whole());
+    ASSERT_TRUE(read.likely_key) << wrong;
+    EXPECT_EQ(*read.likely_key, kKey);
+    ASSERT_FALSE(read.problems.empty());
+    EXPECT_NE(read.problems.back().find("scrambled with another key: its pictures' headers say 4B17 (try --key 4B17)"),
+              std::string::npos)
+        << read.problems.back();
+  }
+  EXPECT_FALSE(read_issue(file, kKey).likely_key);
+}
+
 }  // namespace
 }  // namespace kelvo::make

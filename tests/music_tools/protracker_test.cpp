@@ -134,13 +134,26 @@ INSTANTIATE_TEST_SUITE_P(Table, EffectWithoutCommand,
                                            ReportCase{0xE, 0xF1, "EF1 (invert loop)"},
                                            ReportCase{0xF, 0x00, "F00 (stop the song)"},
                                            ReportCase{0xD, 0x16, "row 16"},
-                                           ReportCase{0xE, 0xE2, "EE2: pattern delay is kept as 98h"}),
+                                           ReportCase{0xE, 0xE2, "EEx: pattern delay is kept as 98h"}),
                          // The effect as a tracker shows it: "E01", "F00", "D16".
                          [](const auto& info) {
                            const char* hex = "0123456789ABCDEF";
                            return std::string(1, hex[info.param.effect & 0xF]) +
                                   hex[(info.param.param >> 4) & 0xF] + hex[info.param.param & 0xF];
                          });
+
+TEST(ProTrackerConverter, ReportsAnEffectOncePerPatternWithItsCount) {
+  ModBuilder mod = one_sample_module();
+  mod.order() = {0, 1};
+  for (int pattern : {0, 1})
+    for (int row : {2, 6, 10})
+      for (int ch : {0, 3}) mod.cell(pattern, row, ch, 1, kC2, 0xE, row == 2 ? 0xE1 : 0xE3);
+  const auto conversion = convert_protracker(mod.bytes());
+  ASSERT_EQ(conversion.notes.size(), 2u);  // one per pattern, whatever the delay's length
+  EXPECT_EQ(conversion.notes[0].times, 6);
+  EXPECT_THAT(conversion.notes[0].to_string(), HasSubstr("pattern 0 (position 0), 6 times, first at row 2, channel 1: "));
+  EXPECT_THAT(conversion.notes[1].to_string(), HasSubstr("pattern 1 (position 1), 6 times"));
+}
 
 TEST(ProTrackerConverter, ReportsPatternsOutsideTheOrder) {
   ModBuilder mod = one_sample_module();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+
+#include "tools/kelvo-make/cp437.h"
 
 namespace kelvo::make {
 namespace {
@@ -90,8 +93,71 @@ std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> data) {
   return data.first(static_cast<std::size_t>(eof - data.begin()));
 }
 
+SauceInfo read_sauce(std::span<const std::uint8_t> data) {
+  SauceInfo info;
+  if (data.size() < kSauceBytes || std::memcmp(data.data() + data.size() - kSauceBytes, "SAUCE00", 7) != 0) return info;
+  const auto sauce = data.last(kSauceBytes);
+  info.present = true;
+  constexpr std::size_t kDataType = 94, kFileType = 95, kWidth = 96, kFlags = 105, kFontName = 106, kFontNameBytes = 22;
+  const bool character_ansi = sauce[kDataType] == 1 && (sauce[kFileType] == 1 || sauce[kFileType] == 0);
+  if (!character_ansi) return info;
+  info.width = get16(sauce, kWidth);
+  info.ice_colours = (sauce[kFlags] & 1) != 0;
+  for (std::size_t i = 0; i < kFontNameBytes && sauce[kFontName + i] != 0; ++i)
+    info.font += static_cast<char>(sauce[kFontName + i]);
+  return info;
+}
+
+bool is_utf8_art(std::span<const std::uint8_t> data) {
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  bool box_drawing = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.length == 0) return false;
+    if (c.cp >= 0x2500 && c.cp <= 0x259F) box_drawing = true;  // box drawing and blocks
+    i += static_cast<std::size_t>(c.length);
+  }
+  return box_drawing;
+}
+
+Bytes utf8_art_to_cp437(std::span<const std::uint8_t> data, const std::string& file) {
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  Bytes out;
+  int line = 1, column = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.cp < 0x80) {
+      out.push_back(static_cast<std::uint8_t>(c.cp));  // ESC, controls and ASCII as they stand
+    } else if (const auto code = unicode_to_cp437(c.cp)) {
+      out.push_back(*code);
+    } else if (const auto form = typographic_form(c.cp)) {
+      for (const char* p = form->cp437; *p; ++p) out.push_back(static_cast<std::uint8_t>(*p));
+    } else {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.cp));
+      throw MakeError(SourcePos{file, line, column}, "character " + std::string(hex) + " has no code page 437 form");
+    }
+    i += static_cast<std::size_t>(c.length);
+    if (c.cp == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return out;
+}
+
 AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& file) {
-  const std::span<const std::uint8_t> data = strip_sauce(raw);
+  std::span<const std::uint8_t> data = strip_sauce(raw);
+  // Art saved by today's editors is UTF-8; its box drawing gives it away
+  // (in code page 437 those bytes would be mojibake like "ÔöÇ").
+  Bytes converted;
+  const bool utf8 = is_utf8_art(data);
+  if (utf8) {
+    converted = utf8_art_to_cp437(data, file);
+    data = converted;
+  }
   Canvas canvas;
   Pen pen;
   int row = 0, col = 0, saved_row = 0, saved_col = 0;
@@ -160,6 +226,8 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
     }
   }
   AnsiReadResult result = canvas.finish();
+  result.utf8 = utf8;
+  result.sauce = read_sauce(raw);
   if (result.pages.empty()) result.pages.emplace_back();
   return result;
 }

@@ -7,7 +7,9 @@
 // home), ESC[K (erase to the end of the line); other sequences are skipped.
 // CR returns to column 0, LF goes to the next line at column 0, TAB to the
 // next multiple of 8; every other byte is a glyph. Writing column 80 wraps to
-// the next line. A SAUCE record (with its comment block) and everything from
+// the next line. A file that is valid UTF-8 and holds box-drawing or block
+// characters is UTF-8 art (as today's editors save it) and is converted to
+// code page 437 first, typographic punctuation to its nearest form. A SAUCE record (with its comment block) and everything from
 // the first ^Z on are ignored. Rows 25 and beyond start further pages.
 //
 // Attributes are taken as they stand: bold sets ink bit 3, blink or a bright
@@ -30,12 +32,23 @@ namespace kelvo::make {
 // How many pages one source may make at most (the reader's PageStore).
 constexpr int kMaxPagesPerArticle = 15;
 
+// What a SAUCE record says that bears on how the reader shows the art.
+struct SauceInfo {
+  bool present = false;
+  bool ice_colours = false;  // bit 7 of an attribute means a bright background, not blink
+  unsigned width = 0;        // columns the art was drawn for; 0: not said
+  std::string font;          // e.g. "IBM VGA"; empty: not said
+};
+SauceInfo read_sauce(std::span<const std::uint8_t> data);
+
 struct AnsiReadResult {
   std::vector<ScreenPage> pages;
   // Where the first cell with bit 7 was written (file line:column), and how
   // many such cells there are.
   SourcePos first_bit7;
   int bit7_cells = 0;
+  bool utf8 = false;  // the file was UTF-8 (found by its box drawing) and converted
+  SauceInfo sauce;
 };
 
 AnsiReadResult read_ansi(std::span<const std::uint8_t> data, const std::string& file);

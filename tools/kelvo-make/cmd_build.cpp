@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/counted.h"
 #include "tools/kelvo-make/issue.h"
 #include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
@@ -42,7 +43,12 @@ Pages: .ans (ANSI art), .bin (4000 bytes of character and attribute cells)
 or .txt (prose with markup: # heading, ## subheading, - item, | verbatim,
 @center, ---, @page, {yellow}, {white on blue}, {own lightred}, {/}), laid
 out and split into pages by itself. At most 15 pages per article.
-Pictures: .pcx, 640x480 in 16 colours or 320x200 in 256 colours.
+Pictures: .pcx, 640x480 in 16 colours or 320x200 in 256 colours, or .png
+of any size, fitted (aspect kept, on black) and quantised to the form the
+page's picture_form names: "640x480x16" or "320x200x256" (default: the
+first for PNGs wider than 320 pixels). The build reports each PNG's mean
+error. A song: music = "song.mod" (or a .kmi module image) before the
+first [[article]]; the reader plays it instead of its own.
 
 Attributes of .ans and .bin pages are kept as they stand, in the PC's form:
 low nibble ink (0-15), bits 4-6 paper (0-7). Bit 7, which DOS shows as
@@ -80,13 +86,16 @@ int cmd_build(const Args& args) {
     const Manifest manifest = parse_manifest(text, manifest_path);
     Diagnostics diagnostics;
     const Issue issue = assemble_issue(manifest, std::filesystem::path(manifest_path).parent_path(), search, diagnostics);
+    for (const std::string& w : manifest.diagnostics.warnings()) std::cerr << w << '\n';
     for (const std::string& w : diagnostics.warnings()) std::cerr << w << '\n';
+    for (const std::string& n : diagnostics.notes()) std::cerr << n << '\n';
     const Bytes file = write_issue(issue, *key);
     toolkit::write_file(output, file);
     std::size_t pages = 0;
     for (const IssueArticle& article : issue.articles) pages += article.pages.size();
-    std::cout << output << ": " << issue.articles.size() << " articles, " << pages << " pages, "
-              << issue.pictures.size() << " pictures, " << file.size() << " bytes, key "
+    std::cout << output << ": " << counted(issue.articles.size(), "article") << ", " << counted(pages, "page") << ", "
+              << counted(issue.pictures.size(), "picture") << (issue.song.empty() ? "" : ", a song") << ", "
+              << counted(file.size(), "byte") << ", key "
               << formats::archive_key_text(*key) << '\n';
     return 0;
   } catch (const MakeError& e) {

@@ -4,6 +4,7 @@
 
 #include "tools/kelvo-make/ansi_art.h"
 #include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/counted.h"
 #include "tools/kelvo-make/issue_reader.h"
 #include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
@@ -25,7 +26,8 @@ constexpr toolkit::OptionSpec kUnpackOptions[] = {
 
 constexpr const char* kAbout = R"(Writes an issue out as DIR/issue.toml, each page as DIR/aNN-pMM.bin (the
 exact cells) and DIR/aNN-pMM.ans (for ANSI editors and viewers), and each
-picture as DIR/picture-K.pcx. Building DIR/issue.toml again with the same
+picture as DIR/picture-K.pcx, and the song the issue carries, if any, as
+DIR/song.kmi (a module image, as the issue holds it). Building DIR/issue.toml again with the same
 key gives the same file, byte for byte. File names come from article and
 page numbers only; the entries' 8.3 names stay data in the manifest.
 A damaged issue is reported (as 'list' does) and nothing is written.
@@ -53,9 +55,9 @@ void unpack_issue(const Issue& issue, const std::filesystem::path& dir, const st
   }
   for (std::size_t k = 0; k < issue.pictures.size(); ++k)
     toolkit::write_file(dir / unpacked_picture_name(k), write_pcx(issue.pictures[k]));
-  const std::string text =
-      manifest_text(issue, "Unpacked from " + origin + " by kelvo-make " KELVO_VERSION, unpacked_page_name,
-                    unpacked_picture_name);
+  if (!issue.song.empty()) toolkit::write_file(dir / kUnpackedSongName, issue.song);
+  const std::string text = manifest_text(issue, "Unpacked from " + origin + " by kelvo-make " KELVO_VERSION,
+                                         kUnpackedSongName, unpacked_page_name, unpacked_picture_name);
   toolkit::write_text_file(dir / "issue.toml", text);
 }
 
@@ -92,8 +94,8 @@ int cmd_unpack(const Args& args) {
       return 1;
     }
     unpack_issue(read.to_issue(), out_dir, std::filesystem::path(path).filename().string());
-    std::cout << out_dir << ": " << read.articles.size() << " articles, " << read.pictures.size()
-              << " pictures unpacked; build with: kelvo-make build "
+    std::cout << out_dir << ": " << counted(read.articles.size(), "article") << ", "
+              << counted(read.pictures.size(), "picture") << (read.song.empty() ? "" : " and the song") << " unpacked; build with: kelvo-make build "
               << (std::filesystem::path(out_dir) / "issue.toml").string() << " --key " << formats::archive_key_text(*key) << '\n';
     return 0;
   } catch (const std::exception& e) {

@@ -20,6 +20,12 @@ const toolkit::CommandSpec& build_command();
 const toolkit::CommandSpec& list_command();
 const toolkit::CommandSpec& unpack_command();
 
+// Pictures: a PNG to a PCX the reader shows; a page as the reader shows it.
+int cmd_picture(const Args& args);
+const toolkit::CommandSpec& picture_command();
+int cmd_preview(const Args& args);
+const toolkit::CommandSpec& preview_command();
+
 // The music: convert a ProTracker module, render a song to WAV, play it.
 int cmd_module(const Args& args);
 int cmd_render(const Args& args);

@@ -1,7 +1,9 @@
 #include "tools/kelvo-make/cp437.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "tools/kelvo-make/diagnostics.h"
 
@@ -104,6 +106,100 @@ Utf8Char decode_utf8(std::string_view s, std::size_t at) {
   return {cp, length};
 }
 
+namespace {
+
+struct TypographicEntry {
+  char32_t cp;
+  TypographicForm form;
+};
+
+// Characters CP437 has (NBSP FFh, bullet 07h, guillemets, middle dot) are
+// not here: they convert as they are.
+constexpr TypographicEntry kTypographic[] = {
+    {0x2018, {"'", "curly quotes"}},   {0x2019, {"'", "curly quotes"}},  {0x201A, {",", "curly quotes"}},
+    {0x201B, {"'", "curly quotes"}},   {0x201C, {"\"", "curly quotes"}}, {0x201D, {"\"", "curly quotes"}},
+    {0x201E, {"\"", "curly quotes"}},  {0x201F, {"\"", "curly quotes"}}, {0x2032, {"'", "primes"}},
+    {0x2033, {"\"", "primes"}},        {0x2039, {"<", "single guillemets"}}, {0x203A, {">", "single guillemets"}},
+    {0x2010, {"-", "dashes"}},         {0x2011, {"-", "dashes"}},        {0x2012, {"-", "dashes"}},
+    {0x2013, {"-", "dashes"}},         {0x2014, {"-", "dashes"}},        {0x2015, {"-", "dashes"}},
+    {0x2212, {"-", "dashes"}},         {0x2026, {"...", "ellipses"}},    {0x2002, {" ", "spaces"}},
+    {0x2003, {" ", "spaces"}},         {0x2007, {" ", "spaces"}},        {0x2008, {" ", "spaces"}},
+    {0x2009, {" ", "spaces"}},         {0x200A, {" ", "spaces"}},        {0x202F, {"\xFF", "spaces"}},
+    {0x2023, {"\x07", "bullets"}},     {0x2043, {"\x07", "bullets"}},    {0x25E6, {"\x09", "bullets"}},
+    {0x2219, {"\xF9", "bullets"}},     {0x00A9, {"(c)", "symbols"}},     {0x00AE, {"(R)", "symbols"}},
+    {0x2122, {"TM", "symbols"}},
+};
+
+std::string code_point_text(char32_t cp) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+  return hex;
+}
+
+}  // namespace
+
+std::optional<TypographicForm> typographic_form(char32_t cp) {
+  for (const TypographicEntry& e : kTypographic)
+    if (e.cp == cp) return e.form;
+  return std::nullopt;
+}
+
+void check_utf8_text(std::string_view text, const SourcePos& where, Diagnostics& diagnostics) {
+  struct Kind {
+    std::string name;
+    SourcePos first;
+    int count = 0;
+    std::string examples;  // "\u201C becomes \"" ..., each character once
+  };
+  std::vector<Kind> kinds;
+  std::vector<std::pair<SourcePos, std::string>> missing;
+  SourcePos at = where;
+  if (at.line == 0) at.line = 1;
+  if (at.column == 0) at.column = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.length == 0) {
+      missing.emplace_back(at, "malformed UTF-8");
+      ++i;
+      ++at.column;
+      continue;
+    }
+    if (!unicode_to_cp437(c.cp) && c.cp != '\n') {
+      if (const auto form = typographic_form(c.cp)) {
+        auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.name == form->kind; });
+        if (kind == kinds.end()) kind = kinds.insert(kinds.end(), Kind{form->kind, at, 0, {}});
+        ++kind->count;
+        std::string shown;
+        append_utf8(shown, c.cp);
+        if (kind->examples.find(shown) == std::string::npos)
+          kind->examples += (kind->examples.empty() ? "" : ", ") + shown + " as " + cp437_to_utf8(form->cp437);
+      } else {
+        std::string shown;
+        if (c.cp >= 0x20) append_utf8(shown, c.cp);
+        missing.emplace_back(at, "character " + code_point_text(c.cp) + (shown.empty() ? "" : " (" + shown + ")") +
+                                     " has no code page 437 form");
+      }
+    }
+    i += static_cast<std::size_t>(c.length);
+    if (c.cp == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  for (const Kind& k : kinds)
+    diagnostics.warn(k.first, std::to_string(k.count) + " " + (k.count == 1 ? "character" : "characters") + " of " +
+                                  k.name + " written in their nearest code page 437 form (" + k.examples + ")");
+  if (missing.size() == 1) throw MakeError(missing[0].first, missing[0].second);
+  if (!missing.empty()) {
+    std::string message = std::to_string(missing.size()) + (missing.size() == 1 ? " character" : " characters") +
+                          " the reader's fonts cannot show:";
+    for (const auto& [pos, what] : missing) message += "\n  " + pos.str() + ": " + what;
+    throw MakeError(SourcePos{where.file}, message);
+  }
+}
+
 std::string utf8_to_cp437(std::string_view text, const SourcePos& where) {
   std::string out;
   SourcePos at = where;
@@ -112,13 +208,13 @@ std::string utf8_to_cp437(std::string_view text, const SourcePos& where) {
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Char c = decode_utf8(text, i);
     if (c.length == 0) throw MakeError(at, "malformed UTF-8");
-    const auto code = unicode_to_cp437(c.cp);
-    if (!code) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.cp));
-      throw MakeError(at, "character " + std::string(hex) + " has no code page 437 form");
+    if (const auto code = unicode_to_cp437(c.cp)) {
+      out += static_cast<char>(*code);
+    } else if (const auto form = typographic_form(c.cp)) {
+      out += form->cp437;
+    } else {
+      throw MakeError(at, "character " + code_point_text(c.cp) + " has no code page 437 form");
     }
-    out += static_cast<char>(*code);
     i += c.length;
     if (c.cp == '\n') {
       ++at.line;

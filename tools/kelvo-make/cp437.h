@@ -31,9 +31,27 @@ struct Utf8Char {
 };
 Utf8Char decode_utf8(std::string_view s, std::size_t at);
 
-// Converts UTF-8 text to code page 437. `where` is the position of the
-// text's first character; errors name the line and column of the offending
-// character (columns counted in characters, lines advanced by '\n').
+// The nearest code page 437 form of typographic punctuation today's editors
+// write (curly quotes, dashes, ellipsis, odd spaces, bullets, a few
+// symbols): one or more CP437 bytes, and the kind of character it is, for
+// the warning.
+struct TypographicForm {
+  const char* cp437;
+  const char* kind;
+};
+std::optional<TypographicForm> typographic_form(char32_t cp);
+
+// Looks at a whole UTF-8 text before it is converted: each kind of
+// typographic character gets one warning (where it first stands, how often
+// it occurs, what it becomes); every character with no form at all, and any
+// malformed UTF-8, is reported in one error that lists them all with their
+// lines and columns. `where` is the position of the text's first character.
+void check_utf8_text(std::string_view text, const SourcePos& where, Diagnostics& diagnostics);
+
+// Converts UTF-8 text to code page 437, typographic punctuation to its
+// nearest form. `where` is the position of the text's first character;
+// errors name the line and column of the offending character (columns
+// counted in characters, lines advanced by '\n').
 std::string utf8_to_cp437(std::string_view text, const SourcePos& where);
 
 // Converts code page 437 bytes to UTF-8.

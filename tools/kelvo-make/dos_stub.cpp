@@ -1,15 +1,20 @@
 #include "tools/kelvo-make/dos_stub.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+
+#include "formats/carried_song_format.h"
 
 namespace kelvo::make {
 namespace {
-constexpr unsigned kHeaderParagraphs = 2;  // 32-byte header, no relocations
 constexpr unsigned kStackBytes = 256;
 }  // namespace
 
-Bytes dos_stub() {
+Bytes dos_stub(std::span<const std::uint8_t> song) {
+  // 32-byte header, no relocations; with a song one more paragraph holds
+  // the locator that tells the reader's loader where the song lies.
+  const unsigned kHeaderParagraphs = song.empty() ? 2 : carried_song::kHeaderParagraphs;
   // Real-mode code at load offset 0 (CS = load segment, IP = 0):
   //   0E          push cs
   //   1F          pop ds            ; DS = the code segment, where the text is
@@ -26,7 +31,10 @@ Bytes dos_stub() {
   while (code.size() % 16 != 0) code.push_back(0);
   const unsigned code_paragraphs = static_cast<unsigned>(code.size() / 16);
 
-  const std::size_t total = kHeaderParagraphs * 16 + code.size();
+  const std::size_t song_at = kHeaderParagraphs * 16 + code.size();
+  const std::size_t song_padded = (song.size() + 15) / 16 * 16;
+  const std::size_t total = song_at + song_padded;
+  if (total > 0xFFFF * 512u) throw std::invalid_argument("the song does not fit a DOS program's image");
   Bytes image(total, 0);
   image[0] = 'M';
   image[1] = 'Z';
@@ -36,7 +44,7 @@ Bytes dos_stub() {
   set16(image, 8, kHeaderParagraphs);        // header size in paragraphs
   set16(image, 10, kStackBytes / 16);        // minimum extra memory: the stack
   set16(image, 12, 0xFFFF);                  // maximum extra memory
-  set16(image, 14, code_paragraphs);         // SS: just behind the code
+  set16(image, 14, static_cast<unsigned>(code_paragraphs + song_padded / 16));  // SS: behind code and song
   set16(image, 16, kStackBytes);             // SP
   set16(image, 18, 0);                       // checksum (unused by DOS)
   set16(image, 20, 0);                       // IP
@@ -44,6 +52,13 @@ Bytes dos_stub() {
   set16(image, 24, 0x1C);                    // relocation table offset
   set16(image, 26, 0);                       // overlay number
   std::copy(code.begin(), code.end(), image.begin() + kHeaderParagraphs * 16);
+  if (!song.empty()) {
+    std::copy(std::begin(carried_song::kTag), std::end(carried_song::kTag),
+              image.begin() + carried_song::kLocatorAt + carried_song::locator::kTag);
+    set32(image, carried_song::kLocatorAt + carried_song::locator::kOffset, static_cast<std::uint32_t>(song_at));
+    set32(image, carried_song::kLocatorAt + carried_song::locator::kLength, static_cast<std::uint32_t>(song.size()));
+    std::copy(song.begin(), song.end(), image.begin() + static_cast<std::ptrdiff_t>(song_at));
+  }
   return image;
 }
 

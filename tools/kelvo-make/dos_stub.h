@@ -14,9 +14,10 @@ inline constexpr const char* kStubMessage =
 // Return code the stub exits with: it did not show the magazine.
 inline constexpr int kStubReturnCode = 1;
 
-// The whole MZ image (header and code), its length a whole number of bytes
-// as the header's page counts give it.
-Bytes dos_stub();
+// The whole MZ image (header and code, then `song` when there is one, with
+// the locator that finds it), its length a whole number of bytes as the
+// header's page counts give it.
+Bytes dos_stub(std::span<const std::uint8_t> song = {});
 
 // The image length an MZ header gives, as the reader computes it: (pages -
 // 1) x 512 + bytes in the last page (0 meaning a full page). Fails for a

@@ -32,9 +32,11 @@ struct IssueArticle {
 struct Issue {
   std::vector<IssueArticle> articles;
   std::vector<Picture> pictures;  // each stored once, however many pages show it
+  Bytes song;                     // the module image the issue carries; empty: the reader's own song
 };
 
-// The issue file: the DOS stub, then the archive scrambled with `key`.
+// The issue file: the DOS stub (with the song inside its load image when the
+// issue carries one), then the archive scrambled with `key`.
 // Layout: directory length, directory, every article's page records in
 // menu order, then the picture records in order of first use.
 Bytes write_issue(const Issue& issue, std::uint16_t key);

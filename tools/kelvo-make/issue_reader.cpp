@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 
+#include "formats/carried_song_format.h"
+#include "formats/pcx_format.h"
 #include "tools/kelvo-make/dos_stub.h"
 #include "tools/kelvo-make/page_coding.h"
 
@@ -58,6 +60,21 @@ void read_page(std::span<const std::uint8_t> archive, std::uint32_t at, std::uin
   page.screen = page_from_planes(*planes, key);
 }
 
+// The key a scrambled picture record was scrambled with, where its header
+// says so: byte 0 is always 0Ah and byte 2 is 1 (both XOR the key's low
+// byte); bits per pixel (byte 3) and planes (byte 65) are 1 and 4 or 8 and 1
+// (both XOR the high byte). Nothing when the bytes fit no key.
+std::optional<std::uint16_t> picture_key(std::span<const std::uint8_t> record) {
+  if (record.size() <= pcx_format::header::kPlanes) return std::nullopt;
+  const std::uint8_t lo = record[0] ^ pcx_format::kManufacturerZsoft;
+  if ((record[pcx_format::header::kEncoding] ^ lo) != pcx_format::kEncodingRle) return std::nullopt;
+  for (const auto& [bits, planes] : {std::pair{1, 4}, std::pair{8, 1}}) {
+    const std::uint8_t hi = record[pcx_format::header::kBitsPerPixel] ^ std::uint8_t(bits);
+    if ((record[pcx_format::header::kPlanes] ^ hi) == planes) return std::uint16_t(lo | (hi << 8));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool ReadIssue::whole() const {
@@ -74,6 +91,7 @@ bool ReadIssue::whole() const {
 
 Issue ReadIssue::to_issue() const {
   Issue issue;
+  issue.song = song;
   for (const ReadPicture& p : pictures) issue.pictures.push_back(*p.picture);
   for (const ReadArticle& a : articles) {
     IssueArticle article{a.title, a.file_name, {}};
@@ -91,6 +109,15 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
     return issue;
   }
   issue.archive_start = image_length;
+  if (const auto place = carried_song::find_song(file.first(std::min(file.size(), carried_song::kHeaderBytes)))) {
+    if (!span_fits(place->offset, place->length, file.size())) {
+      issue.problems.push_back("the song (" + std::to_string(place->length) + " bytes at " + hex(place->offset) +
+                               ") runs past the end of the file");
+      return issue;
+    }
+    issue.song_offset = place->offset;
+    issue.song.assign(file.begin() + place->offset, file.begin() + place->offset + place->length);
+  }
   if (image_length >= file.size()) {
     issue.problems.push_back("nothing is appended behind the " + std::to_string(image_length) +
                              "-byte DOS program: no archive");
@@ -167,6 +194,10 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
             Picture decoded = read_picture_record(record, picture.record_bytes, error, ok);
             if (ok) picture.picture = std::move(decoded);
             else picture.problem = error + " (record at " + hex(picture.offset) + ")";
+            if (!ok && !issue.likely_key) {
+              const auto found_key = picture_key(archive.subspan(picture.offset, std::min<std::size_t>(length, 128)));
+              if (found_key && *found_key != key) issue.likely_key = found_key;
+            }
           }
           found = picture_index.emplace(page.picture_offset, static_cast<int>(issue.pictures.size())).first;
           issue.pictures.push_back(std::move(picture));
@@ -181,6 +212,12 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
       if (stop) break;
     }
     issue.articles.push_back(std::move(article));
+  }
+  if (issue.likely_key) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(*issue.likely_key));
+    issue.problems.push_back(std::string("the issue was scrambled with another key: its pictures' headers say ") + text +
+                             " (try --key " + text + ")");
   }
   return issue;
 }

@@ -41,11 +41,14 @@ struct ReadArticle {
 
 struct ReadIssue {
   std::uint32_t archive_start = 0;
+  std::uint32_t song_offset = 0;  // where the carried song lies in the file; 0: none
+  Bytes song;                     // the module image the issue carries; empty: none
   unsigned directory_bytes = 0;
   std::vector<ReadArticle> articles;
   std::vector<ReadPicture> pictures;  // in order of first use
   std::vector<std::string> problems;  // the file as a whole
   std::vector<std::string> notes;     // oddities the reader tolerates
+  std::optional<std::uint16_t> likely_key;  // another key the pictures' headers point to
 
   // True when nothing anywhere is damaged.
   bool whole() const;

@@ -42,7 +42,7 @@ Bytes write_issue(const Issue& issue, std::uint16_t key) {
   for (std::size_t k = 0; k < picture_fixups.size(); ++k)
     set32(records, picture_fixups[k], picture_offsets.at(static_cast<std::size_t>(picture_of_fixup[k])));
 
-  Bytes out = dos_stub();
+  Bytes out = dos_stub(issue.song);
   put16(out, static_cast<unsigned>(entries * kEntryBytes));
   for (std::size_t e = 0; e < entries; ++e) {
     const IssueArticle& article = issue.articles[e];

@@ -21,6 +21,8 @@ constexpr Command kCommands[] = {
     {"Issues", "build", "make an issue from a manifest (TOML)", build_command, cmd_build},
     {"Issues", "list", "show an issue's articles, pages and pictures", list_command, cmd_list},
     {"Issues", "unpack", "write an issue back out as a manifest and pages", unpack_command, cmd_unpack},
+    {"Issues", "picture", "convert a PNG to a PCX the reader shows", picture_command, cmd_picture},
+    {"Issues", "preview", "write a page as the reader shows it, as PNG", preview_command, cmd_preview},
     {"Music", "module", "convert a ProTracker module to a module image", module_command, cmd_module},
     {"Music", "render", "play a song on an emulated card into a WAV file", render_command, cmd_render},
     {"Music", "play", "play a song through the speakers", play_command, cmd_play},

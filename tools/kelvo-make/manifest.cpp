@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <toml++/toml.h>
 
+#include "program/memory_map.h"
 #include "tools/kelvo-make/ansi_art.h"
 #include "tools/kelvo-make/cp437.h"
+#include "tools/kelvo-make/png_picture.h"
+#include "tools/kelvo-make/song_files.h"
 #include "tools/kelvo-make/text_pages.h"
 #include "tools/toolkit/files.h"
 
@@ -49,11 +52,18 @@ ManifestPage parse_page(const toml::node& node, const std::string& file) {
   if (node.is_string()) {
     page.source = need_string(node, file, "a page");
   } else if (const auto* table = node.as_table()) {
-    check_keys(*table, {"source", "picture", "own_font"}, file, "a page");
+    check_keys(*table, {"source", "picture", "picture_form", "own_font"}, file, "a page");
     const toml::node* source = table->get("source");
     if (!source) throw MakeError(page.where, "a page needs a source (.ans, .bin or .txt)");
     page.source = need_string(*source, file, "source");
     if (const toml::node* picture = table->get("picture")) page.picture = need_string(*picture, file, "picture");
+    if (const toml::node* form = table->get("picture_form")) {
+      page.picture_form = need_string(*form, file, "picture_form");
+      if (!picture_form_from_text(page.picture_form))
+        throw MakeError(pos_of(file, form->source()),
+                        "picture_form is \"640x480x16\" or \"320x200x256\", not \"" + page.picture_form + "\"");
+      if (page.picture.empty()) throw MakeError(pos_of(file, form->source()), "picture_form without a picture");
+    }
     if (const toml::node* own = table->get("own_font")) {
       if (!own->is_boolean()) throw MakeError(pos_of(file, own->source()), "own_font must be true or false");
       page.own_font = own->as_boolean()->get();
@@ -113,7 +123,13 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
   } catch (const toml::parse_error& e) {
     throw MakeError(pos_of(file, e.source()), std::string(e.description()));
   }
-  check_keys(root, {"article"}, file, "the manifest");
+  check_keys(root, {"music", "article"}, file, "the manifest");
+  Manifest manifest;
+  if (const toml::node* music = root.get("music")) {
+    manifest.music = need_string(*music, file, "music");
+    manifest.music_at = pos_of(file, music->source());
+    if (manifest.music.empty()) throw MakeError(manifest.music_at, "music names no file");
+  }
   const toml::node* list = root.get("article");
   if (!list) throw MakeError(SourcePos{file}, "no [[article]]: an issue needs at least one article");
   const toml::array* articles = list->as_array();
@@ -123,7 +139,6 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
     throw MakeError(pos_of(file, (*articles)[kMaxArticles].source()),
                     std::to_string(articles->size()) + " articles; the reader's directory holds 99");
 
-  Manifest manifest;
   int number = 0;
   for (const toml::node& node : *articles) {
     ++number;
@@ -140,10 +155,14 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
     // Columns inside the title count from its opening quote.
     SourcePos first_char = title_at;
     ++first_char.column;
+    check_utf8_text(utf8, first_char, manifest.diagnostics);
     article.title = utf8_to_cp437(utf8, first_char);
     if (article.title.size() > kTitleMax)
       throw MakeError(title_at, "article " + std::to_string(number) + " \"" + utf8 + "\": its title has " +
                                     std::to_string(article.title.size()) + " characters, at most 40 fit");
+    if (article.title.size() == kTitleMax)
+      manifest.diagnostics.warn(title_at, "article " + std::to_string(number) + ": the title has 40 characters; the "
+                                          "menu shows the first 39 (the title bar shows all 40)");
     if (const toml::node* name = table->get("name")) {
       article.file_name = need_string(*name, file, "name");
       if (!valid_name_field(article.file_name))
@@ -155,6 +174,9 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
     if (!pages) throw MakeError(where, "article " + std::to_string(number) + " \"" + utf8 + "\" has no pages");
     const toml::array* page_list = pages->as_array();
     if (!page_list) throw MakeError(pos_of(file, pages->source()), "'pages' must be a list");
+    if (page_list->empty())
+      throw MakeError(pos_of(file, pages->source()),
+                      "article " + std::to_string(number) + " \"" + utf8 + "\" has no pages (pages = [])");
     for (const toml::node& page : *page_list) article.pages.push_back(parse_page(page, file));
     manifest.articles.push_back(std::move(article));
   }
@@ -164,6 +186,16 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
 Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base,
                      const std::vector<std::filesystem::path>& search, Diagnostics& diagnostics) {
   Issue issue;
+  if (!manifest.music.empty()) {
+    const std::filesystem::path path = resolve(manifest.music, base, search, manifest.music_at);
+    SongFile song = load_song_file(path.string());
+    for (const std::string& note : song.notes) diagnostics.warn(SourcePos{path.string()}, note);
+    if (song.image.size() > memory_map::kModuleMaxBytes)
+      throw MakeError(manifest.music_at, "the song's module image has " + std::to_string(song.image.size()) +
+                                             " bytes; the reader's load image holds " +
+                                             std::to_string(memory_map::kModuleMaxBytes) + " for its song");
+    issue.song = std::move(song.image);
+  }
   int number = 0;
   for (const ManifestArticle& source_article : manifest.articles) {
     ++number;
@@ -176,12 +208,23 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       std::vector<ScreenPage> screens;
       if (ext == ".ans") {
         AnsiReadResult art = read_ansi(data, name);
+        if (art.utf8) diagnostics.note(SourcePos{name}, "UTF-8 art (it has box drawing): converted to code page 437");
         if (art.bit7_cells > 0 && !page.own_font)
           diagnostics.warn(art.first_bit7,
                            std::to_string(art.bit7_cells) +
-                               " cell(s) blink or have a bright background (attribute bit 7): the "
+                               (art.sauce.ice_colours
+                                    ? " cell(s) have a bright background (its SAUCE record asks for iCE colours): the "
+                                    : " cell(s) blink or have a bright background (attribute bit 7): the ") +
                                "magazine shows them in its own font, ink from the background. Set "
                                "own_font = true on the page if that is meant");
+        // The SAUCE record's font and width: the reader draws 80 columns in
+        // its 8x16 ROM font (and its own), whatever the art was drawn for.
+        if (!art.sauce.font.empty() && art.sauce.font != "IBM VGA" && art.sauce.font != "IBM VGA 437")
+          diagnostics.warn(SourcePos{name}, "its SAUCE record asks for the font \"" + art.sauce.font +
+                                                "\"; the reader shows the art in its 8x16 code page 437 font");
+        if (art.sauce.width != 0 && art.sauce.width != kPageColumns)
+          diagnostics.warn(SourcePos{name}, "its SAUCE record says it was drawn " + std::to_string(art.sauce.width) +
+                                                " columns wide; the reader's pages are 80 columns, and lines wrap there");
         screens = std::move(art.pages);
       } else if (ext == ".bin") {
         if (data.size() != kPageCells * 2)
@@ -191,14 +234,26 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
         std::copy(data.begin(), data.end(), screen.cells.begin());
         screens.push_back(screen);
       } else if (ext == ".txt") {
-        screens = layout_text(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), name);
+        screens = layout_text(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), name,
+                              diagnostics);
       } else {
         throw MakeError(page.where, "'" + page.source + "': a page is .ans, .bin or .txt");
       }
       int picture = -1;
       if (!page.picture.empty()) {
         const std::filesystem::path pic_path = resolve(page.picture, base, search, page.where);
-        Picture decoded = read_pcx_file(toolkit::read_file(pic_path), pic_path.string());
+        const Bytes bytes = toolkit::read_file(pic_path);
+        Picture decoded;
+        if (looks_like_png(bytes)) {
+          const RgbImage image = read_png(bytes, pic_path.string());
+          const PictureKind kind =
+              page.picture_form.empty() ? default_form(image) : *picture_form_from_text(page.picture_form);
+          const PictureConversion converted = picture_from_image(image, kind);
+          diagnostics.note(SourcePos{pic_path.string()}, picture_conversion_text(image, converted));
+          decoded = converted.picture;
+        } else {
+          decoded = read_pcx_file(bytes, pic_path.string());
+        }
         const auto same = std::find(issue.pictures.begin(), issue.pictures.end(), decoded);
         picture = static_cast<int>(same - issue.pictures.begin());
         if (same == issue.pictures.end()) issue.pictures.push_back(std::move(decoded));
@@ -215,10 +270,11 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
   return issue;
 }
 
-std::string manifest_text(const Issue& issue, const std::string& comment,
+std::string manifest_text(const Issue& issue, const std::string& comment, const std::string& song_file,
                           std::string (*page_file)(std::size_t, std::size_t),
                           std::string (*picture_file)(std::size_t)) {
   std::string out = "# " + comment + "\n";
+  if (!issue.song.empty()) out += "\nmusic = " + toml_quote(song_file) + "\n";
   for (std::size_t a = 0; a < issue.articles.size(); ++a) {
     const IssueArticle& article = issue.articles[a];
     out += "\n[[article]]\n";

@@ -6,8 +6,12 @@
 //   pages = [
 //     "keys.txt",                             # one source; a .txt may make several pages
 //     { source = "menu.ans", picture = "menu.pcx" },
+//     { source = "photo.txt", picture = "photo.png", picture_form = "320x200x256" },
 //     { source = "logo.ans", own_font = true }, # bit-7 cells are meant: no warning
 //   ]
+//
+// A song for the issue goes before the articles: music = "song.mod" (a
+// ProTracker module, converted) or "song.kmi" (a module image as it is).
 //
 // Page sources are .ans (ANSI art), .bin (4000 bytes: 80 x 25 cells of
 // character and stored attribute) or .txt (prose with markup). Paths are
@@ -27,7 +31,8 @@ namespace kelvo::make {
 
 struct ManifestPage {
   std::string source;
-  std::string picture;  // empty: none
+  std::string picture;  // empty: none; .pcx as it is, or .png converted
+  std::string picture_form;  // a PNG's form: "640x480x16" or "320x200x256"; empty: by its width
   bool own_font = false;
   SourcePos where;
 };
@@ -40,7 +45,10 @@ struct ManifestArticle {
 };
 
 struct Manifest {
+  std::string music;  // the song the issue carries (.mod or .kmi); empty: the reader's own
+  SourcePos music_at;
   std::vector<ManifestArticle> articles;
+  Diagnostics diagnostics;  // warnings about the manifest itself (titles)
 };
 
 // Parses and checks the manifest text; errors name `file`, line and column.
@@ -52,8 +60,9 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
                      const std::vector<std::filesystem::path>& search, Diagnostics& diagnostics);
 
 // Writes a manifest for an issue whose pages and pictures are files named
-// by `page_file(article, page)` and `picture_file(index)`.
-std::string manifest_text(const Issue& issue, const std::string& comment,
+// by `page_file(article, page)` and `picture_file(index)`, and whose song,
+// when it carries one, is `song_file`.
+std::string manifest_text(const Issue& issue, const std::string& comment, const std::string& song_file,
                           std::string (*page_file)(std::size_t, std::size_t),
                           std::string (*picture_file)(std::size_t));
 

@@ -15,13 +15,14 @@
 #include "platform/sound/sound_options.h"
 #include "platform/sound/wav_writer.h"
 #include "tools/kelvo-make/commands.h"
-#include "tools/kelvo-make/module_files.h"
+#include "tools/kelvo-make/song_files.h"
 #include "tools/modimage/module_image_reader.h"
 #include "tools/modimage/pcm_levels.h"
 #include "tools/toolkit/files.h"
 
 #ifdef KELVO_MAKE_SDL
 #include <SDL.h>
+#include <csignal>
 #endif
 
 namespace kelvo::make {
@@ -157,7 +158,8 @@ const toolkit::CommandSpec& play_command() {
       .max_operands = 1,
       .options = kPlayOptions,
       .about = "Plays SONG through the speakers as the emulated card plays it, showing the\n"
-               "position, row and level. Ctrl+C stops it.\n"};
+               "position, row and level. Ctrl+C or SIGTERM stops it at once (exit status\n"
+               "130 or 143).\n"};
   return spec;
 }
 
@@ -207,6 +209,24 @@ int cmd_render(const Args& args) {
   }
 }
 
+#ifdef KELVO_MAKE_SDL
+namespace {
+// Set by Ctrl+C or SIGTERM; the one thing a signal handler may touch. SDL's
+// own handlers are turned off, since they only queue an SDL_QUIT event that
+// this loop, which has no window, never looks at.
+volatile std::sig_atomic_t g_stop_signal = 0;
+extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
+
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+}  // namespace
+#endif
+
 int cmd_play(const Args& args) {
   const toolkit::CommandLine line = toolkit::read_command_line(play_command(), args, std::cout, std::cerr);
   if (line.exit_status) return *line.exit_status;
@@ -229,6 +249,9 @@ int cmd_play(const Args& args) {
     return 1;
   }
   const auto format = renderer.format();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  g_stop_signal = 0;
+  catch_stop_signals();
   if (SDL_Init(SDL_INIT_AUDIO) != 0) {
     std::cerr << "kelvo-make play: no audio: " << SDL_GetError() << "\n";
     return 1;
@@ -246,11 +269,13 @@ int cmd_play(const Args& args) {
   }
   SDL_PauseAudioDevice(device, 0);
   const double seconds = o->seconds.value_or(kMaxSeconds);
+  std::fprintf(stderr, "%s: playing for %.0f s on %s, %u Hz; Ctrl+C stops\n", o->song.c_str(), seconds,
+               std::string(platform::card_kind_name(o->card)).c_str(), format.rate_hz);
   const auto total_frames = static_cast<std::uint64_t>(seconds * format.rate_hz);
   const std::uint32_t chunk = std::max<std::uint32_t>(1, format.rate_hz / 20);  // 50 ms
   const std::uint32_t lead_bytes = format.rate_hz / 5 * format.frame_bytes();   // keep 200 ms queued
   std::uint64_t done = 0;
-  while (done < total_frames) {
+  while (done < total_frames && !g_stop_signal) {
     if (SDL_GetQueuedAudioSize(device) > lead_bytes) {
       SDL_Delay(10);
       continue;
@@ -266,10 +291,15 @@ int cmd_play(const Args& args) {
                  static_cast<double>(done) / format.rate_hz, std::string(static_cast<std::size_t>(bar), '=').c_str());
     std::fflush(stderr);
   }
-  while (SDL_GetQueuedAudioSize(device) > 0) SDL_Delay(10);
+  if (g_stop_signal) SDL_ClearQueuedAudio(device);  // stop now, not after the queued 200 ms
+  while (SDL_GetQueuedAudioSize(device) > 0 && !g_stop_signal) SDL_Delay(10);
   std::fputc('\n', stderr);
   SDL_CloseAudioDevice(device);
   SDL_Quit();
+  if (g_stop_signal) {
+    std::fprintf(stderr, "kelvo-make play: stopped by %s\n", g_stop_signal == SIGINT ? "Ctrl+C" : "SIGTERM");
+    return 128 + g_stop_signal;  // as a shell reports a command a signal ended
+  }
   return 0;
 #endif
 }

@@ -20,6 +20,10 @@ std::string kind_text(int width, int height, int planes, int bits) {
 
 Picture read_pcx_file(std::span<const std::uint8_t> data, const std::string& file) {
   const SourcePos where{file};
+  static constexpr std::uint8_t kPngSignature[4] = {0x89, 'P', 'N', 'G'};
+  if (data.size() >= 4 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin()))
+    throw MakeError(where, "this is a PNG picture, not a PCX; 'kelvo-make picture' converts it (a page's "
+                           "picture in a manifest may be a PNG as it is)");
   if (data.size() < kHeaderBytes)
     throw MakeError(where, "not a PCX picture: " + std::to_string(data.size()) +
                                " bytes, shorter than the 128-byte header");

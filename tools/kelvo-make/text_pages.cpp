@@ -91,8 +91,8 @@ Line render_inline(std::string_view text, std::uint8_t base, const SourcePos& li
     }
     const Utf8Char c = decode_utf8(text, i);
     if (c.length == 0) throw MakeError(at, "malformed UTF-8");
-    const std::string code = utf8_to_cp437(text.substr(i, c.length), at);
-    cells.push_back({static_cast<std::uint8_t>(code[0]), attr});
+    // Typographic punctuation may take more than one cell ("..." for U+2026).
+    for (char code : utf8_to_cp437(text.substr(i, c.length), at)) cells.push_back({static_cast<std::uint8_t>(code), attr});
     i += c.length;
     ++column;
   }
@@ -209,6 +209,11 @@ class Layout {
 };
 
 }  // namespace
+
+std::vector<ScreenPage> layout_text(std::string_view text, const std::string& file, Diagnostics& diagnostics) {
+  check_utf8_text(text, SourcePos{file, 1, 1}, diagnostics);
+  return layout_text(text, file);
+}
 
 std::vector<ScreenPage> layout_text(std::string_view text, const std::string& file) {
   Layout layout;

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/kelvo-make/diagnostics.h"
 #include "tools/kelvo-make/screen_page.h"
 
 namespace kelvo::make {
@@ -43,5 +44,8 @@ constexpr std::uint8_t kBulletAttribute = 0x0E;      // yellow on black
 
 // Lays out a text file; errors name `file`, line and column.
 std::vector<ScreenPage> layout_text(std::string_view utf8, const std::string& file);
+// The same, after check_utf8_text: typographic punctuation is warned about
+// once per kind, and every character without a form is reported at once.
+std::vector<ScreenPage> layout_text(std::string_view utf8, const std::string& file, Diagnostics& diagnostics);
 
 }  // namespace kelvo::make

@@ -90,8 +90,10 @@ std::string ConversionNote::to_string() const {
     s = "pattern " + std::to_string(pattern);
     if (position >= 0) s += " (position " + std::to_string(position) + ")";
     else s += " (not in the order)";
-    if (row >= 0) s += ", row " + std::to_string(row);
-    if (channel >= 0) s += ", channel " + std::to_string(channel + 1);
+    if (times > 1) s += ", " + std::to_string(times) + " times, first at";
+    else if (row >= 0 || channel >= 0) s += ",";
+    if (row >= 0) s += " row " + std::to_string(row);
+    if (channel >= 0) s += (row >= 0 ? ", channel " : " channel ") + std::to_string(channel + 1);
     s += ": ";
   }
   return s + what;
@@ -228,7 +230,7 @@ Conversion convert_protracker(std::span<const std::uint8_t> mod) {
               case 0xE:
                 if (y) {
                   command(kPatternDelay, static_cast<std::uint8_t>(y));
-                  note_at(p, row, ch, "effect " + hex_effect(effect, param) + ": pattern delay is kept as 98h, which players following AMP ignore");
+                  note_at(p, row, ch, "effect EEx: pattern delay is kept as 98h, which players following AMP ignore");
                 }
                 break;
               case 0xF: unsupported("invert loop"); break;
@@ -252,6 +254,17 @@ Conversion convert_protracker(std::span<const std::uint8_t> mod) {
       }
     song.patterns.push_back(std::move(pattern));
   }
+  // One line per note and pattern: a module that delays every other row
+  // should not bury the other notes under a line per row and channel.
+  std::vector<ConversionNote> merged;
+  for (ConversionNote& n : out.notes) {
+    auto same = std::find_if(merged.begin(), merged.end(), [&](const ConversionNote& m) {
+      return n.pattern >= 0 && m.pattern == n.pattern && m.what == n.what;
+    });
+    if (same != merged.end()) ++same->times;
+    else merged.push_back(std::move(n));
+  }
+  out.notes = std::move(merged);
   return out;
 }
 

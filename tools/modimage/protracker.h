@@ -30,6 +30,7 @@ struct ConversionNote {
   int row = -1;
   int channel = -1;   // 0-based
   std::string what;
+  int times = 1;      // the same note in the same pattern; row and channel are the first one's
   std::string to_string() const;
 };
 

@@ -46,9 +46,13 @@ class Diagnostics {
     warnings_.push_back(where.str() + ": warning: " + message);
   }
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // What the tool did that the author may want to know, not a fault.
+  void note(const SourcePos& where, const std::string& message) { notes_.push_back(where.str() + ": " + message); }
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
   std::vector<std::string> warnings_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace kelvo::toolkit

@@ -9,6 +9,16 @@
 
 namespace kelvo::make {
 
+struct SongFile {
+  std::vector<std::uint8_t> image;
+  std::vector<std::string> notes;  // what the conversion could not keep, one line each
+};
+
+// The module image of a song file: a .mod (by its signature) is converted,
+// anything else is taken as an image. Throws a ToolError naming the file when
+// it cannot be used.
+SongFile load_song_file(const std::string& path);
+
 // The module image of SONG: a .mod (by its signature) is converted, with the
 // conversion's notes printed on `notes`; anything else is taken as an image.
 // Throws a ToolError naming the file when it cannot be used.

@@ -1,4 +1,4 @@
-#include "tools/kelvo-make/module_files.h"
+#include "tools/kelvo-make/song_files.h"
 
 #include <ostream>
 
@@ -17,18 +17,25 @@ bool looks_like_protracker(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> load_song(const std::string& path, std::ostream& notes) {
+SongFile load_song_file(const std::string& path) {
   toolkit::Bytes bytes = toolkit::read_file(path);
   if (!looks_like_protracker(bytes)) {
     if (bytes.size() < 76 || bytes[0] == 0)
       throw toolkit::ToolError(toolkit::SourcePos{path}, "neither a module image nor a ProTracker module");
-    return bytes;
+    return {std::move(bytes), {}};
   }
   return toolkit::about_file(path, [&] {
     const auto conversion = modimage::convert_protracker(bytes);
-    for (const auto& n : conversion.notes) notes << path << ": " << n.to_string() << "\n";
-    return modimage::write_module_image(conversion.song);
+    SongFile song{modimage::write_module_image(conversion.song), {}};
+    for (const auto& n : conversion.notes) song.notes.push_back(n.to_string());
+    return song;
   });
+}
+
+std::vector<std::uint8_t> load_song(const std::string& path, std::ostream& notes) {
+  SongFile song = load_song_file(path);
+  for (const std::string& n : song.notes) notes << path << ": " << n << "\n";
+  return std::move(song.image);
 }
 
 }  // namespace kelvo::make
