@@ -161,6 +161,17 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
   return manifest;
 }
 
+namespace {
+
+// An article holds at most 15 pages of 80x25 cells; a page source of more
+// than this, even with its markup or escape codes, cannot fit in one.
+constexpr std::uint64_t kMaxPageSourceBytes = 4u << 20;
+// The largest PCX the reader shows, 640x480 in four planes, takes 307,200
+// bytes at the worst run-length coding, plus header and palette.
+constexpr std::uint64_t kMaxPictureFileBytes = 1u << 20;
+
+}  // namespace
+
 Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base,
                      const std::vector<std::filesystem::path>& search, Diagnostics& diagnostics) {
   Issue issue;
@@ -172,7 +183,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       const std::filesystem::path path = resolve(page.source, base, search, page.where);
       const std::string name = path.string();
       const std::string ext = lower_extension(path);
-      const Bytes data = toolkit::read_file(path);
+      const Bytes data = toolkit::read_file(path, kMaxPageSourceBytes, page.where);
       std::vector<ScreenPage> screens;
       if (ext == ".ans") {
         AnsiReadResult art = read_ansi(data, name);
@@ -198,7 +209,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       int picture = -1;
       if (!page.picture.empty()) {
         const std::filesystem::path pic_path = resolve(page.picture, base, search, page.where);
-        Picture decoded = read_pcx_file(toolkit::read_file(pic_path), pic_path.string());
+        Picture decoded = read_pcx_file(toolkit::read_file(pic_path, kMaxPictureFileBytes, page.where), pic_path.string());
         const auto same = std::find(issue.pictures.begin(), issue.pictures.end(), decoded);
         picture = static_cast<int>(same - issue.pictures.begin());
         if (same == issue.pictures.end()) issue.pictures.push_back(std::move(decoded));

@@ -9,6 +9,10 @@
 
 namespace kelvo::make {
 
+// The largest ProTracker module: 31 samples of 128 KB, 128 patterns of eight
+// channels, and the header; with room to spare. Module images are smaller.
+inline constexpr std::uint64_t kMaxProtrackerBytes = 8u << 20;
+
 // The module image of SONG: a .mod (by its signature) is converted, with the
 // conversion's notes printed on `notes`; anything else is taken as an image.
 // Throws a ToolError naming the file when it cannot be used.

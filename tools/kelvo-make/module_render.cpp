@@ -166,6 +166,8 @@ int cmd_render(const Args& args) {
   const auto o = render_options(render_command(), line.args);
   if (!o) return 2;
   try {
+    toolkit::output_target(o->output);
+    toolkit::refuse_same_file(o->output, o->song);
     const std::vector<std::uint8_t> image = load_song(o->song, std::cerr);
     ModuleRenderer renderer(image, o->card, o->rate_hz);
     if (!renderer.ok())
@@ -177,7 +179,7 @@ int cmd_render(const Args& args) {
     std::vector<std::uint8_t> all;
     toolkit::write_file_with(o->output, [&](const std::filesystem::path& temporary) {
       platform::WavWriter wav(temporary.string());
-      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write");
+      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: " + wav.failure());
       const auto total_frames = static_cast<std::uint64_t>(seconds * format.rate_hz);
       const std::uint32_t chunk = std::max<std::uint32_t>(1, format.rate_hz / 4);
       for (std::uint64_t done = 0; done < total_frames;) {
@@ -191,9 +193,8 @@ int cmd_render(const Args& args) {
       }
       wav.finish();
       if (progress) std::fputc('\n', stderr);
-      // Every sample behind the header, or the disk filled up on the way.
-      if (std::filesystem::file_size(temporary) < all.size())
-        throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: the file came out short (disk full?)");
+      // Every write and the close were checked; the first failure is kept.
+      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: " + wav.failure());
     });
     std::fprintf(stderr, "%s: %.1f s on %s, %u Hz, %s, %d-bit\n", o->output.c_str(), seconds,
                  std::string(platform::card_kind_name(o->card)).c_str(), format.rate_hz,
