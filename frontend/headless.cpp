@@ -1,9 +1,17 @@
 #include "frontend/headless.h"
 
+#include "frontend/leave_signals.h"
 #include "frontend/script_player.h"
 #include "frontend/session.h"
 
 namespace kelvo::frontend {
+namespace {
+
+// Esc again every few frames, as the window does: the first may arrive
+// while the reader is busy fading and not yet listening.
+constexpr std::uint64_t kLeaveEscEveryFrames = 8;
+
+}  // namespace
 
 int run_headless(const Options& options, std::ostream& err, ScriptOutput* output) {
   auto session = start_session(options, platform::Clock::Mode::Virtual, err, [](HostInputs& inputs) {
@@ -15,9 +23,16 @@ int run_headless(const Options& options, std::ostream& err, ScriptOutput* output
   FileOutput files;
   ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files);
 
+  // Installed whatever the process inherited: a run started in the
+  // background has SIGINT ignored, and would otherwise never stop.
+  LeaveSignals signals;
+  std::uint64_t leave_frames = 0;
   FrameLimit limit(options.frame_limit());
+  VirtualTimeLimit time_limit(session->pc.machine, options.frame_limit());
   session->pc.vga.set_retrace_listener([&] {
     limit.on_retrace();
+    if (signals.requested() && leave_frames++ % kLeaveEscEveryFrames == 0)
+      session->pc.keyboard.press(platform::Key::Esc);
     player.on_retrace();
   });
   return run_program(*session, err);
