@@ -93,8 +93,9 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     if (value.empty()) return bad("expected a file name");
     o.magazine = std::string(value);
   } else if (name == "--scale") {
-    auto v = parse_decimal(value, 1, 16);
-    if (!v) return bad("expected a whole factor from 1 to 16");
+    auto v = parse_decimal(value, 1, kMaxScale);
+    if (!v) return bad("expected a whole factor from 1 to " + std::to_string(kMaxScale) + " (" +
+                       std::to_string(kMaxScale) + " fills an 8K display)");
     o.scale = static_cast<int>(*v);
   } else if (name == "--fullscreen") {
     o.fullscreen = true;
@@ -211,7 +212,7 @@ std::string usage_text() {
          "      --script @FILE      ...read from FILE\n"
          "      --max-frames N      end a run that has not exited after N frames\n"
          "                          (headless default: 200000)\n"
-         "      --scale N           window scale factor, 1 to 16\n"
+         "      --scale N           window scale factor, 1 to 8\n"
          "      --fullscreen        start in full screen (Alt+Enter toggles)\n"
          "\n"
          "Machine:\n"

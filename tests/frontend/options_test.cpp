@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--max-frames", "0"}, "'0'"}, BadCase{{"--max-frames", "-5"}, "'-5'"},
                     BadCase{{"--max-frames", "12x"}, "'12x'"},
                     BadCase{{"--max-frames", "99999999999999999999"}, "--max-frames"},
-                    BadCase{{"--scale", "0"}, "--scale"}, BadCase{{"--scale", "17"}, "--scale"},
+                    BadCase{{"--scale", "0"}, "--scale"}, BadCase{{"--scale", "9"}, "--scale"}, BadCase{{"--scale", "16"}, "1 to 8"},
                     BadCase{{"--clock", "24:00:00"}, "--clock"}, BadCase{{"--clock", "12:60:00"}, "--clock"},
                     BadCase{{"--clock", "12:00:60"}, "--clock"}, BadCase{{"--clock", "12:00"}, "--clock"},
                     BadCase{{"--clock", "12:00:00:00"}, "--clock"}, BadCase{{"--clock", "1::00"}, "--clock"},
