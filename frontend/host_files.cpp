@@ -74,6 +74,8 @@ std::vector<std::uint8_t> read_input(const std::string& path, std::uint64_t max_
   return bytes;
 }
 
+bool names_standard_output(const std::string& path) { return path == "-" || path == kStandardOutputPath; }
+
 std::string output_target(const std::string& path, const std::string& what) {
   if (path.empty()) throw HostFileError("an empty name is no " + what);
   struct stat st {};
@@ -107,6 +109,7 @@ void refuse_same_file(const std::string& output, const std::string& input, const
 
 void write_whole_file(const std::string& path, const std::string& what,
                       const std::function<void(const std::string& temporary)>& fill) {
+  if (names_standard_output(path)) return fill(kStandardOutputPath);
   const std::filesystem::path target(output_target(path, what));
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   std::random_device seed;
@@ -130,7 +133,9 @@ void write_whole_file(const std::string& path, const std::string& what,
 
 void write_whole_file(const std::string& path, const std::string& what, const std::vector<std::uint8_t>& bytes) {
   write_whole_file(path, what, [&](const std::string& temporary) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Standard output is written where it stands, after what went before.
+    const int fd = names_standard_output(temporary) ? ::dup(STDOUT_FILENO)
+                                                    : ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     int error = fd < 0 ? errno : 0;
     for (std::size_t done = 0; error == 0 && done < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -24,6 +24,11 @@ void check_input(const std::string& path, std::uint64_t max_bytes, const std::st
 // check_input, then the whole file.
 std::vector<std::uint8_t> read_input(const std::string& path, std::uint64_t max_bytes, const std::string& what);
 
+// "-" and "/dev/stdout": the output goes to standard output as a stream
+// (a WAV or PNG into a pipe), where the checks below do not apply.
+bool names_standard_output(const std::string& path);
+inline constexpr const char* kStandardOutputPath = "/dev/stdout";
+
 // Where an output named `path` really goes: the name itself when nothing is
 // there yet (in an existing folder) or a regular file is; the file a symlink
 // leads to when it is regular. Anything else (a directory, device, FIFO,
@@ -36,6 +41,7 @@ void refuse_same_file(const std::string& output, const std::string& input, const
 // Writes `path` all or nothing: `fill` writes a new temporary file beside
 // the target, which replaces it only when `fill` returns and the file is
 // closed. On any failure the target is as it was and the temporary is gone.
+// For standard output, `fill` writes /dev/stdout itself.
 void write_whole_file(const std::string& path, const std::string& what,
                       const std::function<void(const std::string& temporary)>& fill);
 // The same for bytes in memory; every write and the close are checked.

@@ -64,6 +64,7 @@ Session::Session(const Options& o, HostInputs in)
   if (!o.magazine.empty()) pc.dos.add_file_alias("KELVO17.EXE", o.magazine);
   if (!o.wav.empty()) {
     const std::string target = as_input_error([&] {
+      if (names_standard_output(o.wav)) return std::string(kStandardOutputPath);
       const std::string wav_target = output_target(o.wav, "WAV file");
       for (const std::string& input : {magazine_name, o.module, o.script_file})
         if (!input.empty()) refuse_same_file(o.wav, input, "WAV file");

@@ -6,6 +6,10 @@
 // plays what was written. Every write is checked; the first failure stops
 // the recording and is kept for the front end to report.
 //
+// A pipe (/dev/stdout into a player) cannot be rewound: there the header
+// goes out once, before the first samples, with the largest sizes, as
+// streaming WAV readers expect.
+//
 // Host door: writes the WAV file on the host.
 #pragma once
 
@@ -43,11 +47,13 @@ class WavWriter : public OutputSink {
   void write_all(const std::uint8_t* data, std::size_t size);
   void write_header();
   void fail(const std::string& why);
+  void write_streaming_header();
 
   std::string path_;
   int fd_ = -1;
   CardFormat format_;
   bool have_format_ = false;
+  bool streaming_ = false;  // a pipe or terminal: written once, never rewound
   std::string failure_;
   std::uint64_t data_bytes_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -122,6 +123,34 @@ TEST(WavWriter, AFileThatCannotBeCreatedSaysWhy) {
   WavWriter wav(std::string(KELVO_BINARY_DIR) + "/no/such/folder/x.wav");
   EXPECT_FALSE(wav.ok());
   EXPECT_EQ(wav.failure(), std::strerror(ENOENT));
+}
+
+TEST(WavWriter, IntoAPipeTheHeaderGoesOutOnceBeforeTheSamplesWithTheLargestSizes) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const auto first = block(400, 1), second = block(200, 2);
+  {
+    WavWriter wav("/proc/self/fd/" + std::to_string(ends[1]));  // as /dev/stdout into a player
+    ASSERT_TRUE(wav.ok()) << wav.failure();
+    wav.played(kStereo16, first);
+    wav.played(kStereo16, second);
+    wav.finish();
+    EXPECT_TRUE(wav.ok()) << wav.failure();  // no rewinding, so nothing failed
+  }
+  ::close(ends[1]);
+  std::vector<std::uint8_t> got(2000);
+  std::size_t n = 0;
+  for (ssize_t r; (r = ::read(ends[0], got.data() + n, got.size() - n)) > 0;) n += std::size_t(r);
+  ::close(ends[0]);
+  got.resize(n);
+  ASSERT_EQ(got.size(), 44u + 600u);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(got, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(le32(got, 40), WavWriter::kMaxDataBytes);
+  EXPECT_EQ(le32(got, 24), 22050u);  // the format of the first block, known before the header went out
+  std::vector<std::uint8_t> samples(first);
+  samples.insert(samples.end(), second.begin(), second.end());
+  EXPECT_EQ(std::vector<std::uint8_t>(got.begin() + 44, got.end()), samples);
 }
 
 }  // namespace
