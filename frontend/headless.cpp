@@ -3,11 +3,19 @@
 #include <memory>
 
 #include "frontend/idle_watch.h"
+#include "frontend/leave_signals.h"
 #include "frontend/recorder.h"
 #include "frontend/script_player.h"
 #include "frontend/session.h"
 
 namespace kelvo::frontend {
+namespace {
+
+// Esc again every few frames, as the window does: the first may arrive
+// while the reader is busy fading and not yet listening.
+constexpr std::uint64_t kLeaveEscEveryFrames = 8;
+
+}  // namespace
 
 int run_headless(const Options& options, std::ostream& err, ScriptOutput* output) {
   auto session = start_session(options, platform::Clock::Mode::Virtual, err, [](HostInputs& inputs) {
@@ -30,9 +38,16 @@ int run_headless(const Options& options, std::ostream& err, ScriptOutput* output
       return kStatusUsage;
     }
   }
+  // Installed whatever the process inherited: a run started in the
+  // background has SIGINT ignored, and would otherwise never stop.
+  LeaveSignals signals;
+  std::uint64_t leave_frames = 0;
   FrameLimit limit(options.frame_limit());
+  VirtualTimeLimit time_limit(session->pc.machine, options.frame_limit());
   session->pc.vga.set_retrace_listener([&] {
     limit.on_retrace();
+    if (signals.requested() && leave_frames++ % kLeaveEscEveryFrames == 0)
+      session->pc.keyboard.press(platform::Key::Esc);
     player.on_retrace();
     if (recorder) recorder->on_retrace();
   });

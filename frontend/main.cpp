@@ -3,12 +3,15 @@
 #include <iostream>
 
 #include "frontend/headless.h"
+#include "frontend/host_files.h"
 #include "frontend/options.h"
 #ifdef KELVO_WINDOW
 #include "frontend/sdl_window.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace kelvo::frontend;
   ParseResult parsed = parse_options(argc, argv);
   if (!parsed.ok()) {
@@ -41,4 +44,20 @@ int main(int argc, char** argv) {
     std::cerr << "kelvo: " << e.what() << '\n';
     return kStatusMachineFault;
   }
+}
+
+}  // namespace
+
+// The status is decided only once standard output is known to have arrived:
+// "kelvo --version > /dev/full" fails.
+int main(int argc, char** argv) {
+  using namespace kelvo::frontend;
+  const int status = run(argc, argv);
+  try {
+    finish_standard_output();
+  } catch (const HostFileError& e) {
+    std::cerr << "kelvo: " << e.what() << '\n';
+    return status == 0 ? kStatusRunAborted : status;
+  }
+  return status;
 }

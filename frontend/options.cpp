@@ -95,8 +95,9 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     if (value.empty()) return bad("expected a file name");
     o.magazine = std::string(value);
   } else if (name == "--scale") {
-    auto v = parse_decimal(value, 1, 16);
-    if (!v) return bad("expected a whole factor from 1 to 16");
+    auto v = parse_decimal(value, 1, kMaxScale);
+    if (!v) return bad("expected a whole factor from 1 to " + std::to_string(kMaxScale) + " (" +
+                       std::to_string(kMaxScale) + " fills an 8K display)");
     o.scale = static_cast<int>(*v);
   } else if (name == "--fit") {
     auto fit = parse_fit(value);
@@ -241,7 +242,7 @@ std::string usage_text() {
          "      --max-frames N      end a run that has not exited after N frames\n"
          "                          (headless default: 200000)\n"
          "      --scale N           the window's whole factor of the 640x480 picture,\n"
-         "                          1 to 16 (default: the largest that fits the\n"
+         "                          1 to 8 (default: the largest that fits the\n"
          "                          screen; a larger one is reduced to it)\n"
          "      --fit MODE          how the picture fills the window: integer keeps\n"
          "                          whole factors (default), sharp fills it at 4:3\n"

@@ -26,6 +26,11 @@
 namespace kelvo::frontend {
 
 // Exit statuses of the host program, beside the reader's own return code.
+// The largest window scale: the widest frame's 720x540 picture at 8x is an
+// 8K display (7680x4320); a larger factor only costs time and memory for
+// pixels no screen shows.
+inline constexpr int kMaxScale = 8;
+
 inline constexpr int kStatusArchiveFailure = 1;  // the reader could not open its archive
 inline constexpr int kStatusUsage = 2;           // bad command line, bad key script, unreadable input
 inline constexpr int kStatusMachineFault = 3;    // the emulated machine could not go on
@@ -48,7 +53,7 @@ struct Options {
   bool scroll_lock = false;
   std::optional<std::array<int, 3>> clock_hms;  // --clock HH:MM:SS
   std::string magazine;  // --magazine PATH; empty: "kelvo17.exe" in the current directory
-  int scale = 0;         // --scale N, 1..16; 0: the window picks
+  int scale = 0;         // --scale N, 1..kMaxScale; 0: the window picks
   Fit fit = Fit::Integer;  // --fit integer|sharp
   bool fullscreen = false;
   std::optional<std::uint16_t> archive_key;  // --key HEX

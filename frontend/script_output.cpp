@@ -1,9 +1,8 @@
 #include "frontend/script_output.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <vector>
 
+#include "frontend/host_files.h"
 #include "frontend/options.h"
 #include "frontend/png.h"
 #include "platform/types.h"
@@ -11,25 +10,29 @@
 namespace kelvo::frontend {
 namespace {
 
-[[noreturn]] void cannot_write(const std::string& path, const std::string& why) {
-  throw platform::RunAborted{"kelvo: cannot write '" + path + "': " + why, kStatusRunAborted};
-}
+[[noreturn]] void stop(const std::string& why) { throw platform::RunAborted{"kelvo: " + why, kStatusRunAborted}; }
 
 }  // namespace
 
 void FileOutput::save_text(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) cannot_write(path, std::strerror(errno));
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) cannot_write(path, std::strerror(errno));
+  try {
+    write_whole_file(path, "text dump", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  } catch (const HostFileError& e) {
+    stop(e.what());
+  }
 }
 
 void FileOutput::save_shot(const std::string& path, const platform::Frame& frame) {
   try {
-    platform::write_png(path, frame);
-  } catch (const std::runtime_error& e) {
-    cannot_write(path, e.what());
+    write_whole_file(path, "screenshot", [&](const std::string& temporary) {
+      try {
+        platform::write_png(temporary, frame);
+      } catch (const std::runtime_error& e) {
+        throw HostFileError("cannot write screenshot '" + path + "': " + e.what());
+      }
+    });
+  } catch (const HostFileError& e) {
+    stop(e.what());
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <utility>
 
 #include "formats/archive_format.h"
 #include "frontend/carried_song.h"
+#include "frontend/host_files.h"
 #include "frontend/recorder.h"
 #include "music/module_image.h"
 #include "program/memory_map.h"
@@ -15,24 +15,20 @@
 namespace kelvo::frontend {
 namespace {
 
-// Reads a whole host file of at most max_bytes; throws InputError naming it.
-std::vector<std::uint8_t> read_host_file(const std::string& path, std::size_t max_bytes,
-                                         std::string_view what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError("cannot open " + std::string(what) + " '" + path + "': " + std::strerror(errno));
-  std::vector<std::uint8_t> bytes;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (bytes.size() > max_bytes)
-      throw InputError(std::string(what) + " '" + path + "' is larger than " + std::to_string(max_bytes) +
-                       " bytes");
+// Host file faults come out as InputError, which the front ends report
+// with the command line's other faults.
+template <class Work>
+auto as_input_error(Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const HostFileError& e) {
+    throw InputError(e.what());
   }
-  if (in.bad()) throw InputError("cannot read " + std::string(what) + " '" + path + "'");
-  return bytes;
 }
 
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
+// DOS reads a file through 32-bit offsets: a larger magazine is no issue.
+constexpr std::uint64_t kMaxMagazineBytes = 0xFFFFFFFFu;
 
 // Puts --magazine behind the DOS name the reader opens, and, unless --module
 // chose a song, takes the song the magazine carries: DOS would have loaded
@@ -61,17 +57,22 @@ HostInputs load_inputs(const Options& o, platform::Clock::Mode clock_mode) {
 
   if (o.archive_key) in.program.archive_key = *o.archive_key;
   if (!o.module.empty()) {
-    in.program.module_image = read_host_file(o.module, memory_map::kModuleMaxBytes, "module");
+    in.program.module_image = as_input_error([&] { return read_input(o.module, memory_map::kModuleMaxBytes, "module"); });
     if (const char* problem = module_image_problem(in.program.module_image))
       throw InputError("module '" + o.module + "': " + problem);
   }
 
   std::string script_text = o.script;
   if (!o.script_file.empty()) {
-    auto bytes = read_host_file(o.script_file, kMaxScriptBytes, "key script");
+    auto bytes = as_input_error([&] { return read_input(o.script_file, kMaxScriptBytes, "key script"); });
     script_text.assign(bytes.begin(), bytes.end());
   }
   in.script = parse_key_script(script_text);
+  // The reader opens its magazine through DOS much later; a FIFO there
+  // would hang it and a directory would read as a damaged issue. A missing
+  // one is the reader's to report, as it did under DOS.
+  std::error_code ec;
+  if (!o.magazine.empty() && std::filesystem::exists(o.magazine, ec)) as_input_error([&] { check_input(o.magazine, kMaxMagazineBytes, "magazine"); });
   return in;
 }
 
@@ -79,9 +80,19 @@ Session::Session(const Options& o, HostInputs in)
     : pc(in.pc),
       program(pc, load_magazine(pc, o, std::move(in.program))),
       script(std::move(in.script)),
-      magazine_name(o.magazine.empty() ? "kelvo17.exe" : o.magazine) {
-  if (!o.wav.empty() && !pc.sound.record_wav(o.wav))
-    throw InputError("cannot create the WAV file '" + o.wav + "'");
+      magazine_name(o.magazine.empty() ? "kelvo17.exe" : o.magazine),
+      wav_name(o.wav) {
+  if (!o.wav.empty()) {
+    const std::string target = as_input_error([&] {
+      if (names_standard_output(o.wav)) return std::string(kStandardOutputPath);
+      const std::string wav_target = output_target(o.wav, "WAV file");
+      for (const std::string& input : {magazine_name, o.module, o.script_file})
+        if (!input.empty()) refuse_same_file(o.wav, input, "WAV file");
+      return wav_target;
+    });
+    if (const std::string why = pc.sound.record_wav(target); !why.empty())
+      throw InputError("cannot create the WAV file '" + o.wav + "': " + why);
+  }
 }
 
 std::unique_ptr<Session> start_session(const Options& options, platform::Clock::Mode clock_mode,
@@ -114,7 +125,27 @@ int finish_recording(Recorder* recorder, int status, std::ostream& err) {
   return status;
 }
 
-int run_program(Session& s, std::ostream& err) {
+VirtualTimeLimit::VirtualTimeLimit(platform::Machine& machine, std::optional<std::uint64_t> frames)
+    : machine_(machine) {
+  if (!frames) return;
+  seconds_ = *frames / 60 + 60;
+  deadline_ = machine.now() + seconds_ * platform::kPicosPerSecond;
+  machine_.add_timed_device(this);
+}
+
+VirtualTimeLimit::~VirtualTimeLimit() {
+  if (deadline_ != kNever) machine_.remove_timed_device(this);
+}
+
+void VirtualTimeLimit::run_until(platform::Picos now) {
+  if (now < deadline_) return;
+  throw platform::RunAborted{"kelvo: no exit after " + std::to_string(seconds_) + " virtual seconds",
+                             kStatusRunAborted};
+}
+
+namespace {
+
+int run_to_end(Session& s, std::ostream& err) {
   try {
     int code = s.program.run();
     if (const ArchiveFailure failure = s.program.content.archive_failure(); failure != ArchiveFailure::None) {
@@ -132,6 +163,18 @@ int run_program(Session& s, std::ostream& err) {
     err << e.message << '\n';
     return e.status;
   }
+}
+
+}  // namespace
+
+int run_program(Session& s, std::ostream& err) {
+  const int status = run_to_end(s, err);
+  if (const std::string why = s.pc.sound.finish_recording(); !why.empty()) {
+    err << "kelvo: cannot write the WAV file '" << s.wav_name << "': " << why
+        << "; it holds what was recorded before\n";
+    return status == 0 ? kStatusRunAborted : status;
+  }
+  return status;
 }
 
 }  // namespace kelvo::frontend

@@ -52,6 +52,7 @@ struct Session {
   Program program;
   KeyScript script;
   std::string magazine_name;  // what the reader opens, for messages
+  std::string wav_name;       // --wav as given, for messages
 };
 
 // Counts the retraces of a run and stops one that goes on past its limit
@@ -74,8 +75,31 @@ class Recorder;
 // kStatusRunAborted, with a line on `err`.
 int finish_recording(Recorder* recorder, int status, std::ostream& err);
 
+// The frame limit again in virtual time, for a run whose retraces stop
+// coming: after the limit's frames at the slowest refresh the reader knows
+// (60 Hz) and a minute more, the run is stopped with "kelvo: no exit after
+// N virtual seconds". Lives as a timed device of `machine` while it exists.
+class VirtualTimeLimit : public platform::TimedDevice {
+ public:
+  VirtualTimeLimit(platform::Machine& machine, std::optional<std::uint64_t> frames);
+  ~VirtualTimeLimit() override;
+  VirtualTimeLimit(const VirtualTimeLimit&) = delete;
+  VirtualTimeLimit& operator=(const VirtualTimeLimit&) = delete;
+
+  platform::Picos next_event() const override { return deadline_; }
+  void run_until(platform::Picos now) override;
+  std::uint64_t seconds() const { return seconds_; }
+
+ private:
+  platform::Machine& machine_;
+  std::uint64_t seconds_ = 0;
+  platform::Picos deadline_ = kNever;
+};
+
 // Runs the program to its end and returns the host's exit status, printing
-// one line on `err` for any end other than the reader's own return.
+// one line on `err` for any end other than the reader's own return. The
+// recording is finished either way; one that lost samples makes a run that
+// would have ended well end with kStatusRunAborted.
 int run_program(Session& session, std::ostream& err);
 
 }  // namespace kelvo::frontend

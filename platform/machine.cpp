@@ -188,6 +188,8 @@ void Machine::call_as_interrupt(FarPtr target, Regs& regs) {
 
 void Machine::add_timed_device(TimedDevice* device) { timed_.push_back(device); }
 
+void Machine::remove_timed_device(TimedDevice* device) { std::erase(timed_, device); }
+
 void Machine::run_devices() {
   if (running_devices_) return;
   running_devices_ = true;

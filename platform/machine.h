@@ -109,6 +109,8 @@ class Machine {
 
   // --- time ------------------------------------------------------------------
   void add_timed_device(TimedDevice* device);
+  // For a device that goes away before the machine (a front end's limit).
+  void remove_timed_device(TimedDevice* device);
   // A check point of the given cost.
   void check_point(Picos cost);
   // Let time pass until t, running devices and interrupts on the way.

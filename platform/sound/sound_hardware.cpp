@@ -41,23 +41,25 @@ SoundCard* SoundHardware::card_of(CardKind kind) {
 
 SoundHardware::~SoundHardware() { finish_recording(); }
 
-bool SoundHardware::record_wav(const std::string& path) {
+std::string SoundHardware::record_wav(const std::string& path) {
   finish_recording();
   auto writer = std::make_unique<WavWriter>(path);
-  if (!writer->ok()) return false;
+  if (!writer->ok()) return writer->failure();
   wav_ = std::move(writer);
   for (auto& card : cards_) card->add_sink(wav_.get());
-  return true;
+  return {};
 }
 
-void SoundHardware::finish_recording() {
-  if (!wav_) return;
+std::string SoundHardware::finish_recording() {
+  if (!wav_) return {};
   for (auto& card : cards_) {
     card->catch_up();
     card->remove_sink(wav_.get());
   }
   wav_->finish();
+  std::string failure = wav_->failure();
   wav_.reset();
+  return failure;
 }
 
 void SoundHardware::follow_host(HostAudioLink* link) {

@@ -62,10 +62,12 @@ class SoundHardware {
   DmaController& dma() { return dma_; }
 
   // Writes everything the card plays from now on into a WAV file at the
-  // card's rate and format. False when the file cannot be created.
-  bool record_wav(const std::string& path);
-  // Closes the WAV file (also done when the machine goes away).
-  void finish_recording();
+  // card's rate and format. Empty when recording, else why the file
+  // cannot be created.
+  std::string record_wav(const std::string& path);
+  // Closes the WAV file (also done when the machine goes away). Empty when
+  // every sample arrived, else why the recording stopped short.
+  std::string finish_recording();
   // Slaves the card's clock to the host's audio device (nullptr: the machine clock).
   void follow_host(HostAudioLink* link);
 

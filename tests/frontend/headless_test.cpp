@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -283,6 +290,228 @@ TEST_F(Headless, BadInputsStopTheRunBeforeItStarts) {
     EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.texts.empty() && r.out.shots.empty());
   }
+}
+
+// The WAV file's header agrees with its length and there are samples.
+void expect_valid_wav(const std::string& path) {
+  const std::vector<char> f = read_file(path);
+  ASSERT_GT(f.size(), 44u) << path;
+  const auto le32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(f[at])) | std::uint32_t(std::uint8_t(f[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(f[at + 2])) << 16 | std::uint32_t(std::uint8_t(f[at + 3])) << 24;
+  };
+  EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(4), f.size() - 8);
+  EXPECT_EQ(le32(40), f.size() - 44);
+}
+
+// Sends the process signals when the script takes its "text:" dump: a
+// Ctrl+C at a known frame, without a clock.
+class SignalAtDump final : public ScriptOutput {
+ public:
+  explicit SignalAtDump(std::vector<int> signals) : signals_(std::move(signals)) {}
+  void save_text(const std::string&, std::span<const std::uint8_t>) override {
+    for (int sig : signals_) std::raise(sig);
+  }
+  void save_shot(const std::string&, const platform::Frame&) override {}
+
+ private:
+  std::vector<int> signals_;
+};
+
+struct SignalCase {
+  const char* name;
+  int sig;
+  bool ignored_at_start;  // as a background job of a shell inherits SIGINT
+};
+
+class HeadlessSignals : public testing::TestWithParam<SignalCase> {
+ protected:
+  std::string issue = write_tiny_issue();
+  std::string wav = std::string(KELVO_BINARY_DIR) + "/frontend_signal_" + GetParam().name + ".wav";
+};
+
+TEST_P(HeadlessSignals, ASignalAsksTheReaderToLeaveWithEscAndTheWavIsFinished) {
+  const SignalCase& c = GetParam();
+  struct sigaction before {};
+  sigaction(c.sig, nullptr, &before);
+  if (c.ignored_at_start) std::signal(c.sig, SIG_IGN);
+  ParseResult p = parse_options(std::vector<std::string_view>{
+      "--headless", "--magazine", issue, "--sound", "sbpro", "--wav", wav, "--script", "wait:200 text:now wait:100000"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  SignalAtDump output({c.sig});
+  std::ostringstream err;
+  const int status = run_headless(p.options, err, &output);
+  sigaction(c.sig, &before, nullptr);
+  EXPECT_EQ(status, 0) << err.str();  // the reader's own exit after Esc, long before the script ends
+  EXPECT_EQ(err.str(), "");
+  expect_valid_wav(wav);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, HeadlessSignals,
+                         testing::Values(SignalCase{"Sigint", SIGINT, false}, SignalCase{"Sigterm", SIGTERM, false},
+                                         SignalCase{"SigintIgnoredAtStart", SIGINT, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Headless, ASecondSignalEndsTheRunAtOnceAndTheWavIsStillValid) {
+  const std::string wav = std::string(KELVO_BINARY_DIR) + "/frontend_second_signal.wav";
+  std::remove(wav.c_str());
+  EXPECT_EXIT(
+      {
+        ParseResult p = parse_options(std::vector<std::string_view>{
+            "--headless", "--magazine", issue, "--sound", "sbpro", "--wav", wav, "--script", "wait:200 text:now wait:100"});
+        SignalAtDump output({SIGINT, SIGINT});
+        std::ostringstream err;
+        run_headless(p.options, err, &output);
+        std::exit(0);  // not reached: the second Ctrl+C ends the process
+      },
+      testing::KilledBySignal(SIGINT), "");
+  expect_valid_wav(wav);
+}
+
+// Where --wav, shot: and text: may write: a table of targets, each with the
+// status, a part of the message and what is at the target afterwards.
+struct TargetCase {
+  const char* name;
+  const char* option;  // "wav", "shot" or "text"
+  std::function<std::string(const std::string& dir, const std::string& issue)> make;
+  int status;
+  const char* message;
+};
+
+class HeadlessOutputs : public testing::TestWithParam<TargetCase> {};
+
+std::string kind_at(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) return "link";
+  if (S_ISDIR(st.st_mode)) return "directory";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISREG(st.st_mode)) return "file of " + std::to_string(st.st_size);
+  return "other";
+}
+
+TEST_P(HeadlessOutputs, WriteOnlyRegularFilesTheyWereAskedToWrite) {
+  const TargetCase& c = GetParam();
+  const std::string dir = std::string(KELVO_BINARY_DIR) + "/frontend_outputs_" + c.name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string issue = write_tiny_issue();
+  const std::string target = c.make(dir, issue);
+  const std::string before = kind_at(target);
+  const std::string issue_before = kind_at(issue);
+  std::vector<std::string> args{"--headless", "--magazine", issue, "--sound", "sbpro"};
+  std::string script = "wait:200 esc";
+  if (std::string(c.option) == "wav") {
+    args.insert(args.end(), {"--wav", target});
+  } else {
+    script = "wait:50 " + std::string(c.option) + ":" + target + " wait:150 esc";
+  }
+  args.insert(args.end(), {"--script", script});
+  std::vector<std::string_view> views(args.begin(), args.end());
+  ParseResult p = parse_options(views);
+  ASSERT_TRUE(p.ok()) << p.error;
+  std::ostringstream err;
+  const int status = run_headless(p.options, err, nullptr);  // host files
+  EXPECT_EQ(status, c.status) << err.str();
+  EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  if (c.status != 0) {
+    EXPECT_EQ(kind_at(target), before);
+  }
+  EXPECT_EQ(kind_at(issue), issue_before);
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  std::filesystem::remove_all(dir);
+}
+
+std::string in(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+const TargetCase kTargetCases[] = {
+    {"WavRegular", "wav", [](auto& d, auto&) { return in(d, "out.wav"); }, 0, ""},
+    {"WavMissingFolder", "wav", [](auto& d, auto&) { return in(d, "no/out.wav"); }, kStatusUsage,
+     "the folder"},
+    {"WavDirectory", "wav",
+     [](auto& d, auto&) {
+       std::filesystem::create_directory(in(d, "sub"));
+       return in(d, "sub");
+     },
+     kStatusUsage, "is a directory, not a regular file"},
+    {"WavLinkToDevice", "wav",
+     [](auto& d, auto&) {
+       std::filesystem::create_symlink("/dev/null", in(d, "null.wav"));
+       return in(d, "null.wav");
+     },
+     kStatusUsage, "which is a character device, not a regular file"},
+    {"WavFifo", "wav",
+     [](auto& d, auto&) {
+       ::mkfifo(in(d, "fifo.wav").c_str(), 0600);
+       return in(d, "fifo.wav");
+     },
+     kStatusUsage, "is a FIFO, not a regular file"},
+    {"WavTheMagazine", "wav", [](auto&, auto& issue) { return issue; }, kStatusUsage, "refusing to overwrite it"},
+    {"ShotRegular", "shot", [](auto& d, auto&) { return in(d, "s.png"); }, 0, ""},
+    {"ShotDirectory", "shot",
+     [](auto& d, auto&) {
+       std::filesystem::create_directory(in(d, "sub"));
+       return in(d, "sub");
+     },
+     kStatusRunAborted, "is a directory, not a regular file"},
+    {"ShotLinkToDevice", "shot",
+     [](auto& d, auto&) {
+       std::filesystem::create_symlink("/dev/null", in(d, "null.png"));
+       return in(d, "null.png");
+     },
+     kStatusRunAborted, "which is a character device"},
+    {"TextMissingFolder", "text", [](auto& d, auto&) { return in(d, "no/t.bin"); }, kStatusRunAborted,
+     "the folder"},
+    {"TextFifo", "text",
+     [](auto& d, auto&) {
+       ::mkfifo(in(d, "fifo.bin").c_str(), 0600);
+       return in(d, "fifo.bin");
+     },
+     kStatusRunAborted, "is a FIFO, not a regular file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headless, HeadlessOutputs, testing::ValuesIn(kTargetCases),
+                         [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Headless, AMagazineThatIsNoRegularFileIsRefusedBeforeTheRun) {
+  const std::string fifo = std::string(KELVO_BINARY_DIR) + "/frontend_magazine.fifo";
+  std::remove(fifo.c_str());
+  ::mkfifo(fifo.c_str(), 0600);  // no writer: opening it for reading would wait forever
+  const std::string dir = std::string(KELVO_BINARY_DIR) + "/frontend_magazine_dir";
+  std::filesystem::create_directories(dir);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {{fifo, "is a FIFO, not a regular file"},
+               {"/dev/zero", "is a character device, not a regular file"},
+               {dir, "is a directory, not a regular file"}};
+  for (const auto& c : cases) {
+    RunResult r = run({"--headless", "--magazine", c.path, "--script", "esc"});
+    EXPECT_EQ(r.status, kStatusUsage) << c.path;
+    EXPECT_EQ(r.err, "kelvo: magazine '" + c.path + "' " + c.message + "\n");
+  }
+  std::remove(fifo.c_str());
+}
+
+TEST_F(Headless, ARecordingThatLosesSamplesEndsTheRunWithAFailure) {
+  const std::string wav = std::string(KELVO_BINARY_DIR) + "/frontend_short.wav";
+  std::remove(wav.c_str());
+
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead: a disk that fills up
+  rlimit low = old;
+  low.rlim_cur = 44 + 2;  // the header and a frame fit, and no more
+  setrlimit(RLIMIT_FSIZE, &low);
+  RunResult r = run({"--headless", "--magazine", issue, "--sound", "sbpro", "--wav", wav, "--script", "wait:400 esc"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r.status, kStatusRunAborted);
+  EXPECT_EQ(r.err, "kelvo: cannot write the WAV file '" + wav + "': " + std::strerror(EFBIG) +
+                       "; it holds what was recorded before\n");
+  expect_valid_wav(wav);  // the blocks that fitted, none cut
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "program/memory_map.h"
 #include "tests/support/module_builder.h"
@@ -112,6 +114,28 @@ TEST(Session, FrameLimitStopsAtTheRetracePastIt) {
   FrameLimit none(std::nullopt);
   for (int i = 0; i < 1000; ++i) none.on_retrace();
   EXPECT_EQ(none.frames(), 1000u);
+}
+
+TEST(Session, VirtualTimeLimitStopsARunWhoseRetracesStopComing) {
+  // A machine with nothing but the limit: time passes, no retrace ever comes.
+  platform::Machine machine;
+  std::optional<std::string> stopped;
+  {
+    VirtualTimeLimit limit(machine, 600);  // 600 frames: 10 s at 60 Hz, and a minute more
+    EXPECT_EQ(limit.seconds(), 70u);
+    machine.idle_until(69 * platform::kPicosPerSecond);  // not yet
+    try {
+      machine.idle_until(71 * platform::kPicosPerSecond);
+    } catch (const platform::RunAborted& e) {
+      stopped = e.message;
+      EXPECT_EQ(e.status, kStatusRunAborted);
+    }
+  }
+  EXPECT_EQ(stopped, "kelvo: no exit after 70 virtual seconds");
+  // Gone with its owner: the machine runs on without it.
+  machine.idle_until(200 * platform::kPicosPerSecond);
+  VirtualTimeLimit none(machine, std::nullopt);
+  machine.idle_until(100000 * platform::kPicosPerSecond);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // unpack, and building the unpacked manifest again byte for byte; manifest
 // errors with file, line and column; no half-written output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <filesystem>
 
@@ -71,7 +74,8 @@ TEST(Commands, BuildUnpackBuildGivesTheSameFileByteForByte) {
   const std::string first = (dir / "first.exe").string(), second = (dir / "second.exe").string();
   for (const char* key : {"4B17", "0x1234"}) {
     ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", first, "--key", key}), 0);
-    ASSERT_EQ(run(cmd_unpack, {first, "-o", (dir / "out").string(), "--key", key}), 0);
+    // The second key unpacks over the first: --force.
+    ASSERT_EQ(run(cmd_unpack, {first, "-o", (dir / "out").string(), "--key", key, "--force"}), 0);
     ASSERT_EQ(run(cmd_build, {(dir / "out/issue.toml").string(), "-o", second, "--key", key}), 0);
     EXPECT_EQ(toolkit::read_file(first), toolkit::read_file(second)) << key;
     EXPECT_EQ(run(cmd_list, {first, "--key", key}), 0);
@@ -324,6 +328,123 @@ TEST(SampleIssue, UnpacksAndBuildsBackByteForByte) {
   EXPECT_TRUE(fifteen);
   EXPECT_TRUE(forty);
   EXPECT_GE(read.pictures.size(), 2u);
+}
+
+// What sits at a path, without following a symlink.
+std::string kind_at(const fs::path& p) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(p, ec);
+  if (!fs::exists(st)) return "nothing";
+  if (fs::is_symlink(st)) return "link to " + fs::read_symlink(p).string();
+  if (fs::is_directory(st)) return "directory";
+  if (fs::is_fifo(st)) return "fifo";
+  if (fs::is_regular_file(st)) return "file of " + std::to_string(fs::file_size(p));
+  return "other";
+}
+
+struct BuildTarget {
+  const char* name;
+  std::function<fs::path(const TempDir&)> make;  // the -o path, made ready
+  int status;
+  const char* message;  // part of stderr; "" when it succeeds
+};
+
+class BuildOutputs : public ::testing::TestWithParam<BuildTarget> {};
+
+TEST_P(BuildOutputs, WriteOnlyARegularFileTheyWereAskedToWrite) {
+  const BuildTarget& c = GetParam();
+  TempDir dir;
+  write_sources(dir);
+  const fs::path out = c.make(dir);
+  const std::string before = kind_at(out), manifest_before = kind_at(dir / "issue.toml");
+  ::testing::internal::CaptureStderr();
+  const int status = run(cmd_build, {(dir / "issue.toml").string(), "-o", out.string()});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, c.status) << err;
+  if (c.status != 0) {
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.rfind(out.string() + ": ", 0), 0u) << err;  // one line naming the output
+    EXPECT_EQ(kind_at(out), before);
+  }
+  EXPECT_EQ(kind_at(dir / "issue.toml"), manifest_before);
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+const BuildTarget kBuildTargets[] = {
+    {"Regular", [](const TempDir& d) { d.write("out.exe", "old"); return d / "out.exe"; }, 0, ""},
+    {"MissingFolder", [](const TempDir& d) { return d / "no/out.exe"; }, 1, "the folder"},
+    {"Directory", [](const TempDir& d) { fs::create_directory(d / "out"); return d / "out"; }, 1,
+     "is a directory, not a regular file"},
+    {"SymlinkToDevice",
+     [](const TempDir& d) {
+       fs::create_symlink("/dev/null", d / "out.exe");
+       return d / "out.exe";
+     },
+     1, "which is a character device, not a regular file"},
+    {"Fifo",
+     [](const TempDir& d) {
+       ::mkfifo((d / "out.exe").c_str(), 0600);
+       return d / "out.exe";
+     },
+     1, "is a FIFO, not a regular file"},
+    {"TheManifest", [](const TempDir& d) { return d / "issue.toml"; }, 1, "is the input"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, BuildOutputs, ::testing::ValuesIn(kBuildTargets),
+                         [](const ::testing::TestParamInfo<BuildTarget>& info) { return std::string(info.param.name); });
+
+TEST(Commands, BuildThroughASymlinkReplacesItsFileAndKeepsTheLink) {
+  TempDir dir;
+  write_sources(dir);
+  dir.write("real.exe", "old");
+  fs::create_symlink("real.exe", dir / "link.exe");
+  ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", (dir / "link.exe").string()}), 0);
+  EXPECT_EQ(kind_at(dir / "link.exe"), "link to real.exe");
+  EXPECT_TRUE(read_issue(toolkit::read_file(dir / "real.exe"), formats::kDefaultArchiveKey).whole());
+}
+
+TEST(Commands, UnpackIntoAFolderThatHoldsAnythingNeedsForceAndThenReplacesOnlyItsOwnNames) {
+  TempDir dir;
+  write_sources(dir);
+  const std::string issue = (dir / "i.exe").string(), out = (dir / "out").string();
+  ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", issue}), 0);
+  dir.write("out/issue.toml", "my edits");
+  dir.write("out/notes.txt", "mine");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(cmd_unpack, {issue, "-o", out}), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            out + ": is not empty; --force unpacks into it anyway, replacing only the files unpack writes\n");
+  EXPECT_EQ(toolkit::read_text_file(dir / "out/issue.toml"), "my edits");
+  EXPECT_EQ(kind_at(dir / "out/a00-p01.bin"), "nothing");
+
+  EXPECT_EQ(run(cmd_unpack, {issue, "-o", out, "--force"}), 0);
+  EXPECT_NE(toolkit::read_text_file(dir / "out/issue.toml"), "my edits");
+  EXPECT_EQ(toolkit::read_text_file(dir / "out/notes.txt"), "mine");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(cmd_unpack, {issue, "-o", issue}), 1);  // a file is no folder to unpack into
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), issue + ": is not a directory to unpack into\n");
+}
+
+TEST(Commands, PageSourcesThatAreNoRegularFileAreNamedWithTheManifestsLineAndColumn) {
+  TempDir dir;
+  write_sources(dir);
+  ::mkfifo((dir / "fifo.txt").c_str(), 0600);  // read as a page, it would block the build forever
+  fs::create_symlink("/dev/zero", dir / "zero.txt");  // read as a page, it would fill memory
+  const struct {
+    const char* source;
+    std::string message;
+  } cases[] = {{"fifo.txt", "is a FIFO, not a regular file"},
+               {"zero.txt", "is a character device, not a regular file"},
+               {".", "is a directory, not a regular file"}};
+  for (const auto& c : cases) {
+    dir.write("bad.toml", std::string("[[article]]\ntitle = \"T\"\npages = [ \"") + c.source + "\" ]\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(cmd_build, {(dir / "bad.toml").string(), "-o", (dir / "b.exe").string()}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              (dir / "bad.toml").string() + ":3:11: '" + (dir / c.source).string() + "': " + c.message + "\n");
+  }
 }
 
 }  // namespace

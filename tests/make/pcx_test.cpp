@@ -108,6 +108,10 @@ TEST(Pcx, RejectsDamagedFilesNamingThem) {
       {"no palette marker", [](Bytes& f) { f[f.size() - 769] = 0x00; }, "b.pcx: a 256-colour PCX needs the 0Ch marker"},
       {"palette cut short", [](Bytes& f) { f.resize(f.size() - 10); }, "b.pcx: a 256-colour PCX needs"},
       {"image data cut short", [](Bytes& f) { f.resize(2000); }, "b.pcx: the image data ends"},
+      {"window of the largest words", [](Bytes& f) { set16(f, 8, 0xFFFF); set16(f, 10, 0xFFFF); },
+       "b.pcx: the picture is 65536x65536 with 1 plane(s)"},
+      {"window that ends before it starts", [](Bytes& f) { set16(f, 4, 400); },
+       "b.pcx: the PCX window ends before it starts: x 400 to 319, y 0 to 199"},
   };
   for (const BrokenCase& c : cases) {
     Bytes file = good;

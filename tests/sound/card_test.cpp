@@ -246,10 +246,10 @@ TEST(CardOutput, WavHoldsExactlyWhatTheCardPlayed) {
   CaptureSink played;
   {
     ModuleRenderer r(small_song(), CardKind::SbPro);
-    ASSERT_TRUE(r.hardware().record_wav(path));
+    ASSERT_EQ(r.hardware().record_wav(path), "");
     r.hardware().card()->add_sink(&played);
     r.render(12345);
-    r.hardware().finish_recording();
+    EXPECT_EQ(r.hardware().finish_recording(), "");
     r.hardware().card()->remove_sink(&played);
   }
   const std::vector<std::uint8_t>& captured = played.bytes();

@@ -70,7 +70,7 @@ TEST(Files, ReadErrorsNameTheFileAndTheReason) {
     std::string message;
   } cases[] = {
       {dir / "missing.toml", ": cannot open: " + std::string(std::strerror(ENOENT))},
-      {dir / "sub", ": cannot read: " + std::string(std::strerror(EISDIR))},
+      {dir / "sub", ": is a directory, not a regular file"},
   };
   for (const auto& c : cases) {
     try {
@@ -108,9 +108,9 @@ TEST(Files, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     const char* message;   // part of the error
     std::function<void()> write;
   } cases[] = {
-      {"the target is a directory", dir / "sub", ": cannot replace: ",
+      {"the target is a directory", dir / "sub", ": is a directory, not a regular file",
        [&] { write_text_file(dir / "sub", "x"); }},
-      {"its directory does not exist", dir / "no/such/dir/x.exe", ": cannot create a file beside it: ",
+      {"its directory does not exist", dir / "no/such/dir/x.exe", ": cannot write: the folder '",
        [&] { write_file(dir / "no/such/dir/x.exe", Bytes{1}); }},
       {"the disk fills up", dir / "out.exe", ": cannot write: ",
        [&] {

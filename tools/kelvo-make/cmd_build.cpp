@@ -59,6 +59,9 @@ reported with a warning (file, line and column) unless the page says
 own_font = true; it is never changed.
 )";
 
+// A manifest lists at most a few hundred pages; more than this is no manifest.
+constexpr std::uint64_t kMaxManifestBytes = 1u << 20;
+
 }  // namespace
 
 const toolkit::CommandSpec& build_command() {
@@ -82,7 +85,9 @@ int cmd_build(const Args& args) {
   std::vector<std::filesystem::path> search;
   for (const std::string& dir : line.args.values("--search")) search.emplace_back(dir);
   try {
-    const std::string text = toolkit::read_text_file(manifest_path);
+    toolkit::output_target(output);  // before the work, not after it
+    toolkit::refuse_same_file(output, manifest_path);
+    const std::string text = toolkit::read_text_file(manifest_path, kMaxManifestBytes);
     const Manifest manifest = parse_manifest(text, manifest_path);
     Diagnostics diagnostics;
     const Issue issue = assemble_issue(manifest, std::filesystem::path(manifest_path).parent_path(), search, diagnostics);

@@ -5,6 +5,7 @@
 #include "tools/kelvo-make/ansi_art.h"
 #include "tools/kelvo-make/commands.h"
 #include "tools/kelvo-make/counted.h"
+#include "tools/kelvo-make/diagnostics.h"
 #include "tools/kelvo-make/issue_reader.h"
 #include "tools/kelvo-make/key_option.h"
 #include "tools/kelvo-make/manifest.h"
@@ -22,6 +23,8 @@ constexpr toolkit::OptionSpec kUnpackOptions[] = {
      .alias = 'o',
      .required = true},
     kKeyOption,
+    {.name = "--force",
+     .help = "write into a directory that is not empty; only the files\nunpack makes are replaced"},
 };
 
 constexpr const char* kAbout = R"(Writes an issue out as DIR/issue.toml, each page as DIR/aNN-pMM.bin (the
@@ -31,7 +34,21 @@ DIR/song.kmi (a module image, as the issue holds it). Building DIR/issue.toml ag
 key gives the same file, byte for byte. File names come from article and
 page numbers only; the entries' 8.3 names stay data in the manifest.
 A damaged issue is reported (as 'list' does) and nothing is written.
+DIR must be new or empty unless --force is given.
 )";
+
+// Refuses a DIR that holds anything unless the user said --force: an
+// earlier unpack's issue.toml may carry edits nobody meant to lose.
+void check_output_dir(const std::filesystem::path& dir, bool force) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(dir, ec);
+  if (!std::filesystem::exists(status)) return;
+  if (!std::filesystem::is_directory(status))
+    throw MakeError(SourcePos{dir.string()}, "is not a directory to unpack into");
+  if (!force && !std::filesystem::is_empty(dir, ec))
+    throw MakeError(SourcePos{dir.string()},
+                    "is not empty; --force unpacks into it anyway, replacing only the files unpack writes");
+}
 
 }  // namespace
 
@@ -79,6 +96,7 @@ int cmd_unpack(const Args& args) {
   const std::string path = line.args.operands[0];
   const std::string out_dir = *line.args.value("--output");
   try {
+    check_output_dir(out_dir, line.args.has("--force"));
     const ReadIssue read = read_issue(toolkit::read_file(path), *key);
     if (!read.whole()) {
       std::cerr << path << ": the issue is damaged; nothing written ('kelvo-make list " << path

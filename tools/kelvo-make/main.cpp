@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/kelvo-make/commands.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -63,10 +64,7 @@ const toolkit::CommandSpec& main_command() {
   return spec;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Args args(argv + 1, argv + argc);
+int run(const Args& args) {
   if (args.empty()) {
     std::cerr << toolkit::usage_text(main_command());
     return 2;
@@ -81,4 +79,19 @@ int main(int argc, char** argv) {
   if (line.exit_status) return *line.exit_status;
   if (line.args.has("--version")) std::cout << "kelvo-make " KELVO_VERSION "\n";
   return 0;
+}
+
+}  // namespace
+
+// The status is decided only once standard output is known to have arrived:
+// "kelvo-make list > /dev/full" is a failure, not a listing.
+int main(int argc, char** argv) {
+  const int status = run(Args(argv + 1, argv + argc));
+  try {
+    toolkit::finish_standard_output();
+  } catch (const toolkit::ToolError& e) {
+    std::cerr << "kelvo-make: " << e.what() << '\n';
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

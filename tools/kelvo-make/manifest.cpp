@@ -183,6 +183,18 @@ Manifest parse_manifest(std::string_view text, const std::string& file) {
   return manifest;
 }
 
+namespace {
+
+// An article holds at most 15 pages of 80x25 cells; a page source of more
+// than this, even with its markup or escape codes, cannot fit in one.
+constexpr std::uint64_t kMaxPageSourceBytes = 4u << 20;
+// The largest PCX the reader shows, 640x480 in four planes, takes 307,200
+// bytes at the worst run-length coding, plus header and palette; a PNG to be
+// fitted to it may be a large photograph.
+constexpr std::uint64_t kMaxPictureFileBytes = 64u << 20;
+
+}  // namespace
+
 Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base,
                      const std::vector<std::filesystem::path>& search, Diagnostics& diagnostics) {
   Issue issue;
@@ -204,7 +216,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       const std::filesystem::path path = resolve(page.source, base, search, page.where);
       const std::string name = path.string();
       const std::string ext = lower_extension(path);
-      const Bytes data = toolkit::read_file(path);
+      const Bytes data = toolkit::read_file(path, kMaxPageSourceBytes, page.where);
       std::vector<ScreenPage> screens;
       if (ext == ".ans") {
         AnsiReadResult art = read_ansi(data, name);
@@ -242,7 +254,7 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
       int picture = -1;
       if (!page.picture.empty()) {
         const std::filesystem::path pic_path = resolve(page.picture, base, search, page.where);
-        const Bytes bytes = toolkit::read_file(pic_path);
+        const Bytes bytes = toolkit::read_file(pic_path, kMaxPictureFileBytes, page.where);
         Picture decoded;
         if (looks_like_png(bytes)) {
           const RgbImage image = read_png(bytes, pic_path.string());

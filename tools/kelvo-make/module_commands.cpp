@@ -4,6 +4,7 @@
 
 #include "program/memory_map.h"
 #include "tools/kelvo-make/commands.h"
+#include "tools/kelvo-make/song_files.h"
 #include "tools/modimage/module_image_writer.h"
 #include "tools/modimage/protracker.h"
 #include "tools/toolkit/files.h"
@@ -55,7 +56,9 @@ int cmd_module(const Args& args) {
   const std::string input = line.args.operands[0];
   const std::string output = *line.args.value("--output");
   try {
-    const toolkit::Bytes bytes = toolkit::read_file(input);
+    toolkit::output_target(output);
+    toolkit::refuse_same_file(output, input);
+    const toolkit::Bytes bytes = toolkit::read_file(input, kMaxProtrackerBytes);
     const auto conversion = toolkit::about_file(input, [&] { return modimage::convert_protracker(bytes); });
     for (const auto& n : conversion.notes) std::cerr << input << ": " << n.to_string() << "\n";
     const auto image = modimage::write_module_image(conversion.song);

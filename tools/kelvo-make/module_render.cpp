@@ -19,6 +19,7 @@
 #include "tools/modimage/module_image_reader.h"
 #include "tools/modimage/pcm_levels.h"
 #include "tools/toolkit/files.h"
+#include "tools/toolkit/stop_signals.h"
 
 #ifdef KELVO_MAKE_SDL
 #include <SDL.h>
@@ -169,6 +170,8 @@ int cmd_render(const Args& args) {
   const auto o = render_options(render_command(), line.args);
   if (!o) return 2;
   try {
+    toolkit::output_target(o->output);
+    toolkit::refuse_same_file(o->output, o->song);
     const std::vector<std::uint8_t> image = load_song(o->song, std::cerr);
     ModuleRenderer renderer(image, o->card, o->rate_hz);
     if (!renderer.ok())
@@ -178,12 +181,14 @@ int cmd_render(const Args& args) {
     const auto format = renderer.format();
     const bool progress = isatty(STDERR_FILENO);
     std::vector<std::uint8_t> all;
+    // Ctrl+C keeps what was rendered: the file is finished and put in place.
+    toolkit::StopSignals stop;
     toolkit::write_file_with(o->output, [&](const std::filesystem::path& temporary) {
       platform::WavWriter wav(temporary.string());
-      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write");
+      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: " + wav.failure());
       const auto total_frames = static_cast<std::uint64_t>(seconds * format.rate_hz);
       const std::uint32_t chunk = std::max<std::uint32_t>(1, format.rate_hz / 4);
-      for (std::uint64_t done = 0; done < total_frames;) {
+      for (std::uint64_t done = 0; done < total_frames && !stop.requested();) {
         const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk, total_frames - done));
         const auto pcm = renderer.render(n);
         if (pcm.empty()) break;
@@ -194,14 +199,19 @@ int cmd_render(const Args& args) {
       }
       wav.finish();
       if (progress) std::fputc('\n', stderr);
-      // Every sample behind the header, or the disk filled up on the way.
-      if (std::filesystem::file_size(temporary) < all.size())
-        throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: the file came out short (disk full?)");
+      // Every write and the close were checked; the first failure is kept.
+      if (!wav.ok()) throw toolkit::ToolError(toolkit::SourcePos{o->output}, "cannot write: " + wav.failure());
     });
-    std::fprintf(stderr, "%s: %.1f s on %s, %u Hz, %s, %d-bit\n", o->output.c_str(), seconds,
+    const double rendered_seconds = static_cast<double>(all.size()) / format.frame_bytes() / format.rate_hz;
+    std::fprintf(stderr, "%s: %.1f s on %s, %u Hz, %s, %d-bit\n", o->output.c_str(), rendered_seconds,
                  std::string(platform::card_kind_name(o->card)).c_str(), format.rate_hz,
                  format.channels == 2 ? "stereo" : "mono", format.bits);
     print_levels(all, format);
+    if (stop.requested()) {
+      std::fprintf(stderr, "%s: stopped by a signal; it holds the %.1f s rendered before\n", o->output.c_str(),
+                   rendered_seconds);
+      return 1;
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
@@ -215,11 +225,11 @@ namespace {
 // own handlers are turned off, since they only queue an SDL_QUIT event that
 // this loop, which has no window, never looks at.
 volatile std::sig_atomic_t g_stop_signal = 0;
-extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
+extern "C" void on_play_stop_signal(int signal_number) { g_stop_signal = signal_number; }
 
 void catch_stop_signals() {
   struct sigaction action {};
-  action.sa_handler = on_stop_signal;
+  action.sa_handler = on_play_stop_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);

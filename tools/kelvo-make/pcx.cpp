@@ -31,10 +31,14 @@ Picture read_pcx_file(std::span<const std::uint8_t> data, const std::string& fil
   if (data[h::kEncoding] != pcx_format::kEncodingRle) throw MakeError(where, "PCX encoding " + std::to_string(data[h::kEncoding]) +
                                                " is not run-length coding (1)");
   const int bits = data[h::kBitsPerPixel];
-  const int xmin = static_cast<std::int16_t>(get16(data, h::kXmin));
-  const int ymin = static_cast<std::int16_t>(get16(data, h::kYmin));
-  const int xmax = static_cast<std::int16_t>(get16(data, h::kXmax));
-  const int ymax = static_cast<std::int16_t>(get16(data, h::kYmax));
+  // The window's corners are unsigned words: 65535 is a huge picture, not -1.
+  const int xmin = get16(data, h::kXmin);
+  const int ymin = get16(data, h::kYmin);
+  const int xmax = get16(data, h::kXmax);
+  const int ymax = get16(data, h::kYmax);
+  if (xmax < xmin || ymax < ymin)
+    throw MakeError(where, "the PCX window ends before it starts: x " + std::to_string(xmin) + " to " +
+                               std::to_string(xmax) + ", y " + std::to_string(ymin) + " to " + std::to_string(ymax));
   const int planes = data[h::kPlanes];
   const std::size_t bytes_per_line = get16(data, h::kBytesPerLine);
   const int width = xmax - xmin + 1;

@@ -18,7 +18,7 @@ bool looks_like_protracker(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 SongFile load_song_file(const std::string& path) {
-  toolkit::Bytes bytes = toolkit::read_file(path);
+  toolkit::Bytes bytes = toolkit::read_file(path, kMaxProtrackerBytes);
   if (!looks_like_protracker(bytes)) {
     if (bytes.size() < 76 || bytes[0] == 0)
       throw toolkit::ToolError(toolkit::SourcePos{path}, "neither a module image nor a ProTracker module");

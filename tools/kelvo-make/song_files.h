@@ -9,6 +9,10 @@
 
 namespace kelvo::make {
 
+// The largest ProTracker module: 31 samples of 128 KB, 128 patterns of eight
+// channels, and the header; with room to spare. Module images are smaller.
+inline constexpr std::uint64_t kMaxProtrackerBytes = 8u << 20;
+
 struct SongFile {
   std::vector<std::uint8_t> image;
   std::vector<std::string> notes;  // what the conversion could not keep, one line each
