@@ -161,6 +161,8 @@ struct HostileCase {
   std::function<void(Issue&)> damage;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 class HostileIssue : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileIssue, EndsInBoundedTimeWithTheDocumentedStatus) {
