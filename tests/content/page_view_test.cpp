@@ -155,7 +155,9 @@ void expect_page_on_screen(Reader& r, int entry, int page) {
 // old page from column w (w = 0 shows it unchanged), the frame at 80 the new page.
 std::vector<Window> forward_windows(int from, int to) {
   std::vector<Window> v;
-  for (const std::uint8_t w : slide_windows(true, false).shown())
+  // shown() is a view into the SlideWindows: keep it alive for the loop.
+  const SlideWindows slide = slide_windows(true, false);
+  for (const std::uint8_t w : slide.shown())
     if (w > 0) v.push_back(w < 80 ? Window{from, w} : Window{to, 0});
   return v;
 }
@@ -163,7 +165,8 @@ std::vector<Window> forward_windows(int from, int to) {
 // A backward slide: every frame shows the new page from column w.
 std::vector<Window> backward_windows(int to) {
   std::vector<Window> v;
-  for (const std::uint8_t w : slide_windows(false, false).shown()) v.push_back(Window{to, w});
+  const SlideWindows slide = slide_windows(false, false);
+  for (const std::uint8_t w : slide.shown()) v.push_back(Window{to, w});
   return v;
 }
 

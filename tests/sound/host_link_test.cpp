@@ -3,6 +3,9 @@
 // the lead and the ring never runs dry, however the two clocks differ.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "music/module_renderer.h"
 #include "platform/sound/host_audio_link.h"
 #include "tests/support/module_builder.h"
@@ -70,6 +73,48 @@ TEST(HostLink, AStalledDeviceHoldsTheCardAtTheLead) {
   EXPECT_EQ(link.format().rate_hz, 20000u);
   EXPECT_EQ(link.format().channels, 2);
   r.hardware().follow_host(nullptr);
+}
+
+// The link as the window uses it: the card's bytes go in on the program's
+// thread while the audio device's thread takes them out. Every byte arrives
+// once, in order, whatever the interleaving; under ThreadSanitizer (the
+// test command's build-tsan) this is where a race on the ring would show.
+TEST(HostLink, TwoThreadsPassEveryByteOnceAndInOrder) {
+  constexpr std::size_t kTotal = 1 << 21;
+  constexpr std::size_t kCapacity = 4096;
+  HostAudioLink link(kCapacity, 60);
+  const CardFormat mono8{22050, 1, 8};
+  const auto value = [](std::size_t i) { return std::uint8_t(i % 251); };
+  std::atomic<bool> consumer_failed{false};
+
+  std::thread device([&] {
+    std::vector<std::uint8_t> out(300);
+    std::size_t taken = 0;
+    while (taken < kTotal && !consumer_failed) {
+      const std::size_t n = link.take(out);
+      for (std::size_t i = 0; i < n; ++i)
+        if (out[i] != value(taken + i)) consumer_failed = true;
+      taken += n;
+      if (n == 0) std::this_thread::yield();
+    }
+  });
+  std::vector<std::uint8_t> chunk(700);
+  std::size_t given = 0;
+  while (given < kTotal && !consumer_failed) {
+    // Only what fits: played() drops bytes beyond the ring's room.
+    const std::size_t in_ring = given - std::size_t(link.consumed_frames());
+    const std::size_t n = std::min({chunk.size(), kCapacity - 1 - in_ring, kTotal - given});
+    if (n == 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i) chunk[i] = value(given + i);
+    link.played(mono8, std::span(chunk.data(), n));
+    given += n;
+  }
+  device.join();
+  EXPECT_FALSE(consumer_failed);
+  EXPECT_EQ(link.consumed_frames(), kTotal);
 }
 
 }  // namespace
