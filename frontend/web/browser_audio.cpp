@@ -22,43 +22,48 @@ void BrowserAudio::consume_by_machine_time(platform::Picos now) {
   }
   const auto scaled = (unsigned __int128)(now - last_now_) * rate_hz + remainder_;
   last_now_ = now;
-  const auto frames = std::uint64_t(scaled / platform::kPicosPerSecond);
   remainder_ = std::uint64_t(scaled % platform::kPicosPerSecond);
-  owed_frames_ += frames;
-  take(owed_frames_);
+  // Unheard: taken and dropped. Frames the card has not played yet (a long
+  // stretch between two retraces outran its lead) are taken later.
+  unheard_due_ += std::uint64_t(scaled / platform::kPicosPerSecond);
+  unheard_due_ -= take(unheard_due_);
+  floats_.clear();
 }
 
-std::span<const float> BrowserAudio::start_device() {
+void BrowserAudio::start_device(std::uint32_t queue_ms) {
   device_ = true;
-  owed_frames_ = 0;
-  // Whatever the ring holds: at most the lead the card has played ahead.
-  return take(std::uint64_t(1) << 40);
+  queue_ms_ = queue_ms;
+  handed_frames_ = 0;
+  device_frames_ = 0;
 }
 
-std::span<const float> BrowserAudio::device_played(std::uint64_t frames) {
-  device_frames_ += frames;
-  owed_frames_ += frames;
-  return take(owed_frames_);
+std::span<const float> BrowserAudio::top_up() {
+  floats_.clear();
+  if (!device_) return floats_;
+  const std::uint64_t target = std::uint64_t(link_.format().rate_hz) * queue_ms_ / 1000;
+  // The device may report frames it played from a queue filled before a
+  // change of rate; what it holds is never less than nothing.
+  const std::uint64_t queued = handed_frames_ > device_frames_ ? handed_frames_ - device_frames_ : 0;
+  if (queued < target) handed_frames_ += take(target - queued);
+  return floats_;
 }
 
-std::span<const float> BrowserAudio::take(std::uint64_t frames) {
+std::uint64_t BrowserAudio::take(std::uint64_t frames) {
   floats_.clear();
   const platform::CardFormat format = link_.format();
   const std::uint32_t frame_bytes = std::max<std::uint32_t>(1, format.frame_bytes());
   constexpr std::size_t kChunkBytes = 16384;
-  while (frames > 0) {
-    const std::size_t want = std::size_t(std::min<std::uint64_t>(frames, kChunkBytes / frame_bytes)) * frame_bytes;
+  std::uint64_t taken = 0;
+  while (taken < frames) {
+    const std::size_t want =
+        std::size_t(std::min<std::uint64_t>(frames - taken, kChunkBytes / frame_bytes)) * frame_bytes;
     bytes_.resize(want);
     const std::size_t got = link_.take(bytes_);
     if (got == 0) break;
     append_stereo_floats(format, std::span(bytes_.data(), got), floats_);
-    const std::uint64_t got_frames = got / frame_bytes;
-    frames -= got_frames;
-    // Only the owed frames count against the debt; a device start takes
-    // everything without owing.
-    owed_frames_ -= std::min(owed_frames_, got_frames);
+    taken += got / frame_bytes;
   }
-  return floats_;
+  return taken;
 }
 
 }  // namespace kelvo::frontend::web

@@ -42,6 +42,9 @@ EM_JS(void, js_text, (const char* name, const std::uint8_t* bytes, int count), {
   kelvoHost.text(UTF8ToString(name), HEAPU8.subarray(bytes, bytes + count));
 });
 EM_JS(void, js_audio_format, (int rate_hz), { kelvoHost.audioFormat(rate_hz); });
+EM_JS(void, js_audio_push, (const float* samples, int count, int rate_hz), {
+  kelvoHost.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + count), rate_hz);
+});
 EM_JS(double, js_now_ms, (), { return performance.now(); });
 
 // A frame as the canvas takes it: R, G, B, A bytes.
@@ -80,6 +83,12 @@ struct KeyEvent {
 // A headless page yields this often (wall time), so that it stays
 // responsive and shows how far it has got.
 constexpr double kHeadlessYieldMs = 50;
+
+// How much of the card's output the page's audio device holds: enough to
+// ride out the page's timers (a retrace every 14 ms, reports every 10 ms).
+constexpr std::uint32_t kDeviceQueueMs = 100;
+// How far the card plays ahead of what the page has taken.
+constexpr std::uint32_t kCardLeadMs = 50;
 
 // As in the window: after this many unchanged frames only every
 // kStillEveryFrames-th retrace is scanned out and compared.
@@ -120,6 +129,7 @@ class PageRun {
         reported_rate_hz_ = rate_hz;
         js_audio_format(int(rate_hz));
       }
+      feed_device();
     }
     player_.on_retrace();
     if (keys) still_frames_ = 0;
@@ -132,7 +142,7 @@ class PageRun {
 
   // Real time only: the card is slaved to the page's audio from the start.
   void attach_audio() {
-    audio_ = std::make_unique<web::BrowserAudio>();
+    audio_ = std::make_unique<web::BrowserAudio>(kCardLeadMs);
     s_.pc.sound.follow_host(&audio_->link());
   }
   void detach_audio() {
@@ -140,10 +150,27 @@ class PageRun {
   }
   web::BrowserAudio* audio() { return audio_.get(); }
 
+  // The page's audio device: started, and reporting what it played.
+  void device_started() {
+    if (!audio_) return;
+    audio_->start_device(kDeviceQueueMs);
+    feed_device();
+  }
+  void device_played(std::uint64_t frames) {
+    if (!audio_) return;
+    audio_->device_played(frames);
+    feed_device();
+  }
+
  private:
   void sleep_ns(std::int64_t ns) {
     slept_ = true;
     emscripten_sleep(unsigned(std::max<std::int64_t>(0, ns / 1'000'000)));
+  }
+
+  void feed_device() {
+    const auto samples = audio_->top_up();
+    if (!samples.empty()) js_audio_push(samples.data(), int(samples.size()), int(audio_->format().rate_hz));
   }
 
   bool take_keys() {
@@ -200,16 +227,10 @@ class PageRun {
 struct PageHost {
   PageRun* run = nullptr;
   std::string messages;  // what the last run said on its error stream
-  std::vector<float> audio_out;
 };
 PageHost& host() {
   static PageHost h;
   return h;
-}
-
-const float* hand_out(std::span<const float> floats) {
-  host().audio_out.assign(floats.begin(), floats.end());
-  return host().audio_out.data();
 }
 
 }  // namespace
@@ -269,29 +290,15 @@ EMSCRIPTEN_KEEPALIVE void kelvo_redraw() {
   if (host().run) host().run->redraw();
 }
 
-// The page's audio device started: returns the card's frames played ahead
-// as stereo floats (*count floats) for its first fill.
-EMSCRIPTEN_KEEPALIVE const float* kelvo_audio_start(int* count) {
-  *count = 0;
-  if (!host().run || !host().run->audio()) return nullptr;
-  const auto floats = host().run->audio()->start_device();
-  *count = int(floats.size());
-  return hand_out(floats);
+// The page's audio device started (after the user's first key or click):
+// from now on the card follows it.
+EMSCRIPTEN_KEEPALIVE void kelvo_audio_start() {
+  if (host().run) host().run->device_started();
 }
 
-// The device played `frames` more card frames; returns the next ones.
-EMSCRIPTEN_KEEPALIVE const float* kelvo_audio_played(double frames, int* count) {
-  *count = 0;
-  if (!host().run || !host().run->audio() || frames < 0) return nullptr;
-  const auto floats = host().run->audio()->device_played(std::uint64_t(frames));
-  *count = int(floats.size());
-  return hand_out(floats);
-}
-
-// The card's rate now (0: silent).
-EMSCRIPTEN_KEEPALIVE int kelvo_audio_rate() {
-  if (!host().run || !host().run->audio()) return 0;
-  return int(host().run->audio()->format().rate_hz);
+// The device played `frames` more of the card's frames.
+EMSCRIPTEN_KEEPALIVE void kelvo_audio_played(double frames) {
+  if (host().run && frames > 0) host().run->device_played(std::uint64_t(frames));
 }
 
 // Where a frame_w x frame_h frame goes in a window_w x window_h page: the
