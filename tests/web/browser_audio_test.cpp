@@ -53,35 +53,66 @@ TEST(BrowserAudio, WithoutADeviceTheCardKeepsMachineTime) {
   EXPECT_EQ(audio.frames_played(), 0u);  // nothing was heard
 }
 
-TEST(BrowserAudio, TheDeviceStartsWithWhatTheCardPlayedAheadThenGetsWhatItPlayed) {
+TEST(BrowserAudio, ALongStretchBetweenRetracesIsMadeUpAfterwards) {
+  BrowserAudio audio(100);
+  CardFeed card(audio.link());
+  audio.consume_by_machine_time(0);
+  card.play_to_limit();
+  // 250 ms without a retrace: the card stopped at its 100 ms lead.
+  audio.consume_by_machine_time(250 * kPicosPerMilli);
+  EXPECT_EQ(audio.link().consumed_frames(), 1000u);
+  for (int i = 0; i < 3; ++i) {
+    card.play_to_limit();
+    audio.consume_by_machine_time(250 * kPicosPerMilli);
+  }
+  EXPECT_EQ(audio.link().consumed_frames(), 2500u);
+}
+
+TEST(BrowserAudio, TheDeviceQueueStaysFullAndTheCardMovesAsFarAsTheDevicePlayed) {
   BrowserAudio audio(100);
   CardFeed card(audio.link());
   audio.consume_by_machine_time(0);
   card.play_to_limit();
   audio.consume_by_machine_time(50 * kPicosPerMilli);  // 500 frames unheard
-  card.play_to_limit();
+  card.play_to_limit();                                // frames 500..1499 in the ring
 
-  const auto first = audio.start_device();
-  ASSERT_EQ(first.size(), 2u * 1000u);  // the lead, as stereo pairs
+  audio.start_device(150);  // 1500 frames in the device's queue
+  EXPECT_TRUE(audio.device_running());
+  const auto first = audio.top_up();
+  ASSERT_EQ(first.size(), 2u * 1000u);  // all the card had, as stereo pairs
   EXPECT_EQ(first[0], sample_of_frame(500));
   EXPECT_EQ(first[1], sample_of_frame(500));
-  EXPECT_TRUE(audio.device_running());
 
   // Machine time no longer moves the card; the device does.
   audio.consume_by_machine_time(10'000 * kPicosPerMilli);
   EXPECT_EQ(audio.link().consumed_frames(), 1500u);
 
-  // The device played 128 frames before the card got round to playing
-  // more: none to hand out yet, and none lost.
-  EXPECT_TRUE(audio.device_played(128).empty());
+  card.play_to_limit();  // to 2500
+  const auto second = audio.top_up();
+  ASSERT_EQ(second.size(), 2u * 500u);  // the queue is full at 1500
+  EXPECT_EQ(second[0], sample_of_frame(1500));
+  EXPECT_TRUE(audio.top_up().empty());  // full: nothing more, however often asked
+
+  audio.device_played(128);
+  const auto third = audio.top_up();
+  ASSERT_EQ(third.size(), 2u * 128u);
+  EXPECT_EQ(third[0], sample_of_frame(2000));
+  EXPECT_EQ(audio.frames_played(), 128u);
+  // The card may now play 128 frames further than before, no more: the
+  // unheard frames, the device's queue, what it played, and the link's lead.
   card.play_to_limit();
-  EXPECT_EQ(card.played(), 2500u);
-  const auto next = audio.device_played(10);
-  ASSERT_EQ(next.size(), 2u * 138u);
-  EXPECT_EQ(next[0], sample_of_frame(1500));
-  EXPECT_EQ(next[2 * 137], sample_of_frame(1637));
-  EXPECT_EQ(audio.frames_played(), 138u);
-  EXPECT_EQ(audio.link().consumed_frames(), 1638u);
+  EXPECT_EQ(card.played(), 500u + 1500u + 128u + 1000u);
+}
+
+TEST(BrowserAudio, AStartBeforeTheCardPlaysFillsTheQueueOnceItDoes) {
+  BrowserAudio audio(100);
+  CardFeed card(audio.link());
+  audio.start_device(150);
+  EXPECT_TRUE(audio.top_up().empty());  // no format yet: nothing to give
+  card.play_to_limit();
+  EXPECT_EQ(audio.top_up().size(), 2u * 1000u);
+  card.play_to_limit();
+  EXPECT_EQ(audio.top_up().size(), 2u * 500u);
 }
 
 }  // namespace
