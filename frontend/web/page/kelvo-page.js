@@ -107,9 +107,16 @@
 
   // --- keys -------------------------------------------------------------------
 
+  // Called straight, not through ccall: while the reader sleeps at a
+  // retrace, ccall would hand back a promise (and take over the run's).
+  let codeBuffer = 0;
+  const kCodeBytes = 64;
   function sendKey(code, down, repeat) {
-    if (!module) return -1;
-    return module.ccall('kelvo_key', 'number', ['string', 'number', 'number'], [code, down ? 1 : 0, repeat ? 1 : 0]);
+    if (!module || code.length >= kCodeBytes) return -1;
+    if (!codeBuffer) codeBuffer = module._malloc(kCodeBytes);
+    for (let i = 0; i < code.length; i++) module.HEAPU8[codeBuffer + i] = code.charCodeAt(i) & 0x7f;
+    module.HEAPU8[codeBuffer + code.length] = 0;
+    return module._kelvo_key(codeBuffer, down ? 1 : 0, repeat ? 1 : 0);
   }
 
   window.addEventListener('keydown', (e) => {
@@ -236,7 +243,11 @@
   }
   const picker = document.getElementById('file');
   document.getElementById('open').addEventListener('click', () => picker.click());
-  picker.addEventListener('change', () => runLocalFile(picker.files[0]));
+  picker.addEventListener('change', () => {
+    const file = picker.files[0];
+    picker.value = '';  // so that the same file can be picked again
+    runLocalFile(file);
+  });
   window.addEventListener('dragover', (e) => {
     e.preventDefault();
     document.body.classList.add('dropping');

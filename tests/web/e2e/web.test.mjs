@@ -117,7 +117,34 @@ test('a key press starts the audio, and the card plays at its own rate', async (
   assert.ok(Math.abs(measuredHz / last.rate - 1) < 0.05,
             `played ${measuredHz.toFixed(0)} frames/s, the card runs at ${last.rate} Hz`);
   assert.equal(await page.evaluate(() => kelvo.status), 'running');
+
+  // The reader's keys are the reader's: F5 must not reload the page, the
+  // arrows must not scroll it; other keys keep the browser's meaning.
+  await page.evaluate(() => {
+    window.seen = [];
+    addEventListener('keydown', (e) => seen.push([e.code, e.defaultPrevented]));
+  });
+  for (const key of ['F5', 'ArrowDown', 'Space', 'KeyA', 'NumpadAdd']) await page.keyboard.press(key);
+  assert.deepEqual(await page.evaluate(() => seen),
+                   [['F5', true], ['ArrowDown', true], ['Space', true], ['KeyA', false], ['NumpadAdd', true]]);
   assert.deepEqual(problems, []);
+});
+
+test('an issue picked from the computer replaces the one that failed', async (t) => {
+  const {page, problems} = await openPage('?magazine=missing.exe&scrolllock=1', t);
+  await waitForEnd(page, 30_000);
+  await page.setInputFiles('#file', sampleIssue);
+  await page.waitForFunction(() => kelvo.status === 'running' && kelvo.framesShown > 0, null, {timeout: 30_000});
+  assert.equal(await page.isVisible('#message'), false);
+  // Picked again while it runs: the running reader is stopped and the new one starts.
+  await page.evaluate(() => (window.firstRun = kelvo.shots));
+  await page.setInputFiles('#file', sampleIssue);
+  await page.waitForFunction(() => kelvo.shots !== window.firstRun && kelvo.status === 'running', null,
+                             {timeout: 30_000});
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => kelvo.status), 'running');
+  // The missing issue's fetch is the one console error expected here.
+  assert.deepEqual(problems.filter((p) => !p.includes('404')), []);
 });
 
 test('without a magazine the page says so', async (t) => {
