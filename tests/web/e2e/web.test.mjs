@@ -108,6 +108,7 @@ test('a key press starts the audio, and the card plays at its own rate', async (
   await page.keyboard.press('KeyA');  // a key the reader ignores
   await page.waitForFunction(() => kelvo.audio.state === 'running' && kelvo.audio.framesPlayed > 0, null,
                              {timeout: 30_000});
+  assert.equal(await page.evaluate(() => kelvo.audio.kind), 'worklet');
   // Over a few seconds the worklet consumes the card's frames at the card's rate.
   const first = await page.evaluate(() => ({t: performance.now(), n: kelvo.audio.framesPlayed}));
   await page.waitForTimeout(4000);
@@ -127,7 +128,32 @@ test('a key press starts the audio, and the card plays at its own rate', async (
   for (const key of ['F5', 'ArrowDown', 'Space', 'KeyA', 'NumpadAdd']) await page.keyboard.press(key);
   assert.deepEqual(await page.evaluate(() => seen),
                    [['F5', true], ['ArrowDown', true], ['Space', true], ['KeyA', false], ['NumpadAdd', true]]);
+  // Alt+Enter is the page's: full screen, as in the native window.
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', null, {timeout: 10_000});
   assert.deepEqual(problems, []);
+});
+
+test('without an AudioWorklet the card plays through a ScriptProcessor at its rate', async (t) => {
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  await context.addInitScript(() => {
+    delete window.AudioWorkletNode;
+  });
+  const page = await context.newPage();
+  await page.goto(baseUrl + '?sound=sbpro');
+  await page.waitForFunction(() => kelvo.status === 'running' && kelvo.framesShown > 0, null, {timeout: 60_000});
+  await page.mouse.click(300, 200);  // a click starts the audio as well as a key
+  await page.waitForFunction(() => kelvo.audio.state === 'running' && kelvo.audio.framesPlayed > 0, null,
+                             {timeout: 30_000});
+  assert.equal(await page.evaluate(() => kelvo.audio.kind), 'scriptprocessor');
+  const first = await page.evaluate(() => ({t: performance.now(), n: kelvo.audio.framesPlayed}));
+  await page.waitForTimeout(4000);
+  const last = await page.evaluate(() => ({t: performance.now(), n: kelvo.audio.framesPlayed, rate: kelvo.audio.rateHz}));
+  const measuredHz = (last.n - first.n) / ((last.t - first.t) / 1000);
+  assert.ok(last.rate > 0);
+  assert.ok(Math.abs(measuredHz / last.rate - 1) < 0.05,
+            `played ${measuredHz.toFixed(0)} frames/s, the card runs at ${last.rate} Hz`);
 });
 
 test('an issue picked from the computer replaces the one that failed', async (t) => {
