@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ using platform::Key;
 struct CodeCase {
   const char* code;
   std::vector<std::uint8_t> make;  // what the keyboard sends when it goes down
+  friend void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.code; }
 };
 
 class CodeToScanCodes : public ::testing::TestWithParam<CodeCase> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace kelvo::frontend::web {
 namespace {
 
@@ -66,6 +68,7 @@ struct BadQuery {
   const char* name;
   const char* query;
   const char* names;  // the parameter the message must name
+  friend void PrintTo(const BadQuery& q, std::ostream* os) { *os << q.query; }
 };
 
 class WebQueryErrors : public ::testing::TestWithParam<BadQuery> {};
