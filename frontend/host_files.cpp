@@ -116,7 +116,11 @@ void write_whole_file(const std::string& path, const std::string& what,
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = (dir / ("." + target.filename().string() + ".tmp" + std::to_string(seed() % 1000000))).string();
+    std::string name(".");  // appended, not added: GCC 12 -O3 warns falsely on "." + string
+    name += target.filename().string();
+    name += ".tmp";
+    name += std::to_string(seed() % 1000000);
+    temporary = (dir / name).string();
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // never another's file
   }
   if (fd < 0) throw HostFileError("cannot write " + quoted(what, path) + ": " + std::strerror(errno));

@@ -62,7 +62,10 @@ const OptionSpec* find_option(std::string_view name) {
 }
 
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  std::string q(1, '\'');  // appended, not added: GCC 12 -O3 warns falsely on "'" + string
+  q += s;
+  q += '\'';
+  return q;
 }
 
 // Stores one option's value; returns an error line or "".

@@ -44,44 +44,66 @@ std::string hex2(std::uint32_t n) {
   return std::string{kHex[(n >> 4) & 0xF], kHex[n & 0xF]};
 }
 
+// Strings are built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// on a literal + std::string temporary.
 std::string signed_value(int n) {
-  return (n < 0 ? "-" : "+") + std::to_string(n < 0 ? -n : n);
+  std::string s(n < 0 ? "-" : "+");
+  s += std::to_string(n < 0 ? -n : n);
+  return s;
 }
 
 std::string note_text(std::uint8_t note) {
   constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-  return kNames[note % 12] + std::to_string(note / 12);
+  std::string s(kNames[note % 12]);
+  s += std::to_string(note / 12);
+  return s;
 }
 
 // The song notation's mnemonics: PVS and VVS show as their two parts.
 std::string effects_text(const EffectsTrace& e) {
   std::string s;
-  const auto add = [&s](const std::string& effect) { s += (s.empty() ? "" : ",") + effect; };
-  if (e.arpeggio) add("ARP" + hex2(e.arpeggio));
-  if (e.portamento) add("POR" + hex2(e.portamento_speed));
-  if (e.vibrato) add("VIB" + hex2(std::uint32_t(e.vibrato_speed) << 4 | e.vibrato_depth));
-  if (e.tremolo) add("TRM" + hex2(std::uint32_t(e.tremolo_speed) << 4 | e.tremolo_depth));
-  if (e.volume_slide) add("VSL" + signed_value(e.volume_slide));
-  if (e.pitch_slide) add("PSL" + signed_value(e.pitch_slide));
-  if (e.extra_fine_slide) add("XPS" + signed_value(e.extra_fine_slide));
-  if (e.retrigger) add("RTG" + hex2(e.retrigger));
-  if (e.cut_tick >= 0) add("CUT" + hex2(std::uint32_t(e.cut_tick)));
-  if (e.delay_tick >= 0) add("DLY" + hex2(std::uint32_t(e.delay_tick)));
+  const auto add = [&s](const char* mnemonic, const std::string& value) {
+    if (!s.empty()) s += ',';
+    s += mnemonic;
+    s += value;
+  };
+  if (e.arpeggio) add("ARP", hex2(e.arpeggio));
+  if (e.portamento) add("POR", hex2(e.portamento_speed));
+  if (e.vibrato) add("VIB", hex2(std::uint32_t(e.vibrato_speed) << 4 | e.vibrato_depth));
+  if (e.tremolo) add("TRM", hex2(std::uint32_t(e.tremolo_speed) << 4 | e.tremolo_depth));
+  if (e.volume_slide) add("VSL", signed_value(e.volume_slide));
+  if (e.pitch_slide) add("PSL", signed_value(e.pitch_slide));
+  if (e.extra_fine_slide) add("XPS", signed_value(e.extra_fine_slide));
+  if (e.retrigger) add("RTG", hex2(e.retrigger));
+  if (e.cut_tick >= 0) add("CUT", hex2(std::uint32_t(e.cut_tick)));
+  if (e.delay_tick >= 0) add("DLY", hex2(std::uint32_t(e.delay_tick)));
   return s.empty() ? "-" : s;
 }
 
 }  // namespace
 
 std::string TickTrace::text() const {
-  std::string s = "pos " + padded(position, 2) + " row " + padded(row, 2) + " tick " + std::to_string(tick) +
-                  " speed " + std::to_string(speed) + " tempo " + std::to_string(tempo);
+  std::string s = "pos ";
+  s += padded(position, 2);
+  s += " row ";
+  s += padded(row, 2);
+  s += " tick ";
+  s += std::to_string(tick);
+  s += " speed ";
+  s += std::to_string(speed);
+  s += " tempo ";
+  s += std::to_string(tempo);
   for (const ChannelTrace& c : channels) {
     s += " | ";
     s += !c.struck ? "---" : !c.sounding ? "off" : note_text(c.note);
-    s += " " + (c.instrument ? padded(c.instrument, 2) : std::string("--"));
-    s += " v" + padded(c.volume, 2);
-    s += " " + padded(c.period16, 5, ' ');
-    s += " " + effects_text(c.effects);
+    s += ' ';
+    s += c.instrument ? padded(c.instrument, 2) : std::string("--");
+    s += " v";
+    s += padded(c.volume, 2);
+    s += ' ';
+    s += padded(c.period16, 5, ' ');
+    s += ' ';
+    s += effects_text(c.effects);
   }
   return s;
 }
