@@ -12,6 +12,12 @@ function(kelvo_add_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # GCC 12 at -O3 reports std::vector and std::string code inlined into the
+  # tests' byte-building as out of bounds or overlapping (GCC bugs 105329 and
+  # 105651, false positives in libstdc++); the program's own code keeps them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overread)
+  endif()
   target_compile_definitions(${name} PRIVATE KELVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              KELVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # A parameterised case is listed by the name its table gives it, without
