@@ -186,6 +186,22 @@ TEST(Commands, UnpackAndListRefuseADamagedIssueWithoutWriting) {
   EXPECT_EQ(run(cmd_list, {(dir / "missing.exe").string()}), 1);
 }
 
+// list and unpack read the header, the directory, the page records and the
+// pictures, not the file: an issue followed by gigabytes of nothing (a sparse
+// file, no blocks on disk) costs what the issue holds.
+TEST(Commands, ListAndUnpackReadOnlyTheIssuesPartsOfAGiantFile) {
+  TempDir dir;
+  write_sources(dir);
+  const fs::path issue = dir / "i.exe", giant = dir / "giant.exe";
+  ASSERT_EQ(run(cmd_build, {(dir / "issue.toml").string(), "-o", issue.string()}), 0);
+  fs::copy_file(issue, giant);
+  fs::resize_file(giant, std::uintmax_t{3} << 30);
+  EXPECT_EQ(run(cmd_list, {giant.string()}), 0);
+  ASSERT_EQ(run(cmd_unpack, {giant.string(), "-o", (dir / "out").string()}), 0);
+  ASSERT_EQ(run(cmd_build, {(dir / "out/issue.toml").string(), "-o", (dir / "again.exe").string()}), 0);
+  EXPECT_EQ(toolkit::read_file(dir / "again.exe"), toolkit::read_file(issue));
+}
+
 TEST(Commands, AFailedBuildLeavesTheOldOutputAndNoTemporaryFile) {
   TempDir dir;
   write_sources(dir);

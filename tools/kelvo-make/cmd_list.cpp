@@ -55,8 +55,8 @@ int cmd_list(const Args& args) {
   if (!key) return 2;
   const std::string path = line.args.operands[0];
   try {
-    const Bytes file = toolkit::read_file(path);
-    const ReadIssue issue = read_issue(file, *key);
+    const toolkit::InputFile file(path);
+    const ReadIssue issue = read_issue(issue_source(file), *key);
     std::cout << path << ": " << counted(file.size(), "byte") << ", archive at " << issue.archive_start
               << ", directory " << counted(issue.directory_bytes, "byte") << ", "
               << counted(issue.articles.size(), "article") << ", " << counted(issue.pictures.size(), "picture") << '\n';

@@ -97,7 +97,8 @@ int cmd_unpack(const Args& args) {
   const std::string out_dir = *line.args.value("--output");
   try {
     check_output_dir(out_dir, line.args.has("--force"));
-    const ReadIssue read = read_issue(toolkit::read_file(path), *key);
+    const toolkit::InputFile file(path);
+    const ReadIssue read = read_issue(issue_source(file), *key);
     if (!read.whole()) {
       std::cerr << path << ": the issue is damaged; nothing written ('kelvo-make list " << path
                 << "' shows where)\n";

@@ -27,25 +27,38 @@ std::string field_string(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-void read_page(std::span<const std::uint8_t> archive, std::uint32_t at, std::uint16_t key,
-               ReadPage& page) {
+// The archive: the part of the file behind the program image, read in pieces.
+struct Archive {
+  const IssueSource& source;
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+
+  // `length` bytes at `at`, cut short at the end of the file.
+  Bytes bytes(std::uint64_t at, std::size_t length) const {
+    if (at >= size) return {};
+    return source.read(start + at, static_cast<std::size_t>(std::min<std::uint64_t>(length, size - at)));
+  }
+};
+
+void read_page(const Archive& archive, std::uint32_t at, std::uint16_t key, ReadPage& page) {
   page.record_offset = at;
-  if (!span_fits(at, 6, archive.size())) {
+  if (!span_fits(at, 6, archive.size)) {
     page.problems.push_back("page record at " + hex(at) + " lies beyond the end of the archive");
     return;
   }
-  page.packed_length = get16(archive, at);
-  page.picture_offset = get32(archive, at + 2);
+  const Bytes head = archive.bytes(at, 6);
+  page.packed_length = get16(head, 0);
+  page.picture_offset = get32(head, 2);
   if (page.packed_length > kMaxPackedLength)
     page.problems.push_back("packed length " + std::to_string(page.packed_length) +
                             " exceeds the reader's 8192 bytes");
-  if (!span_fits(std::uint64_t{at} + 6, page.packed_length, archive.size())) {
+  if (!span_fits(std::uint64_t{at} + 6, page.packed_length, archive.size)) {
     page.problems.push_back("packed page at " + hex(at + 6) + " (" + std::to_string(page.packed_length) +
                             " bytes) runs past the end of the archive");
     return;
   }
   std::string error;
-  const auto planes = unpack_rle(archive.subspan(at + 6, page.packed_length), kMaxPackedLength, error);
+  const auto planes = unpack_rle(archive.bytes(std::uint64_t{at} + 6, page.packed_length), kMaxPackedLength, error);
   if (!planes) {
     page.problems.push_back(error);
     return;
@@ -101,40 +114,41 @@ Issue ReadIssue::to_issue() const {
   return issue;
 }
 
-ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
+ReadIssue read_issue(const IssueSource& file, std::uint16_t key) {
   ReadIssue issue;
+  const Bytes head = file.read(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.size, carried_song::kHeaderBytes)));
   std::uint32_t image_length = 0;
-  if (!mz_image_length(file, image_length)) {
+  if (!mz_image_length(head, image_length)) {
     issue.problems.push_back("not a DOS program: the MZ header is missing or gives no pages");
     return issue;
   }
   issue.archive_start = image_length;
-  if (const auto place = carried_song::find_song(file.first(std::min(file.size(), carried_song::kHeaderBytes)))) {
-    if (!span_fits(place->offset, place->length, file.size())) {
+  if (const auto place = carried_song::find_song(head)) {
+    if (!span_fits(place->offset, place->length, file.size)) {
       issue.problems.push_back("the song (" + std::to_string(place->length) + " bytes at " + hex(place->offset) +
                                ") runs past the end of the file");
       return issue;
     }
     issue.song_offset = place->offset;
-    issue.song.assign(file.begin() + place->offset, file.begin() + place->offset + place->length);
+    issue.song = file.read(place->offset, place->length);
   }
-  if (image_length >= file.size()) {
+  if (image_length >= file.size) {
     issue.problems.push_back("nothing is appended behind the " + std::to_string(image_length) +
                              "-byte DOS program: no archive");
     return issue;
   }
-  const std::span<const std::uint8_t> archive = file.subspan(image_length);
-  if (archive.size() < 2) {
+  const Archive archive{file, image_length, file.size - image_length};
+  if (archive.size < 2) {
     issue.problems.push_back("the archive is cut short before its directory length");
     return issue;
   }
-  issue.directory_bytes = get16(archive, 0);
+  issue.directory_bytes = get16(archive.bytes(0, 2), 0);
   if (issue.directory_bytes < kEntryBytes || issue.directory_bytes > kMaxDirectoryBytes) {
     issue.problems.push_back("directory length " + std::to_string(issue.directory_bytes) +
                              ": the reader accepts 64 to 6399 bytes");
     return issue;
   }
-  if (!span_fits(2, issue.directory_bytes, archive.size())) {
+  if (!span_fits(2, issue.directory_bytes, archive.size)) {
     issue.problems.push_back("the directory (" + std::to_string(issue.directory_bytes) +
                              " bytes) is cut short by the end of the file");
     return issue;
@@ -144,9 +158,10 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
                           " is no whole number of entries; the reader ignores the bytes behind the last entry");
 
   std::map<std::uint32_t, int> picture_index;
+  const Bytes directory = archive.bytes(archive::kDirectoryLengthBytes, issue.directory_bytes);
   const std::size_t entries = issue.directory_bytes / kEntryBytes;
   for (std::size_t e = 0; e < entries; ++e) {
-    const auto entry = archive.subspan(archive::kDirectoryLengthBytes + e * kEntryBytes, kEntryBytes);
+    const auto entry = std::span(directory).subspan(e * kEntryBytes, kEntryBytes);
     ReadArticle article;
     article.title = field_string(entry.first(archive::kTitleFieldBytes));
     article.file_name = field_string(entry.subspan(archive::entry::kFileName, archive::entry::kFileNameBytes));
@@ -174,20 +189,20 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
         break;
       }
       read_page(archive, static_cast<std::uint32_t>(at), key, page);
-      const bool framed = span_fits(at, 6, archive.size());
+      const bool framed = span_fits(at, 6, archive.size);
       if (page.picture_offset != 0 && framed) {
         auto found = picture_index.find(page.picture_offset);
         if (found == picture_index.end()) {
           ReadPicture picture;
           picture.offset = page.picture_offset;
-          if (picture.offset >= archive.size()) {
+          if (picture.offset >= archive.size) {
             picture.problem = "picture record at " + hex(picture.offset) + " lies beyond the end of the archive";
           } else {
             // Unscramble a copy of everything from the record on; the record's
             // length is known only once its image has been decoded.
             constexpr std::size_t kLongestRecord = 128 + 2 * 153600 + 769;
-            const std::size_t length = std::min<std::size_t>(archive.size() - picture.offset, kLongestRecord);
-            Bytes record(archive.begin() + picture.offset, archive.begin() + picture.offset + length);
+            Bytes record = archive.bytes(picture.offset, kLongestRecord);
+            const Bytes scrambled_head(record.begin(), record.begin() + std::min<std::size_t>(record.size(), 128));
             scramble_record(record, key);
             bool ok = false;
             std::string error;
@@ -195,7 +210,7 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
             if (ok) picture.picture = std::move(decoded);
             else picture.problem = error + " (record at " + hex(picture.offset) + ")";
             if (!ok && !issue.likely_key) {
-              const auto found_key = picture_key(archive.subspan(picture.offset, std::min<std::size_t>(length, 128)));
+              const auto found_key = picture_key(scrambled_head);
               if (found_key && *found_key != key) issue.likely_key = found_key;
             }
           }
@@ -220,6 +235,18 @@ ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
                              " (try --key " + text + ")");
   }
   return issue;
+}
+
+IssueSource issue_source(const toolkit::InputFile& file) {
+  return {file.size(), [&file](std::uint64_t offset, std::size_t length) { return file.read(offset, length); }};
+}
+
+ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key) {
+  const IssueSource source{file.size(), [file](std::uint64_t offset, std::size_t length) {
+                             const auto part = file.subspan(static_cast<std::size_t>(offset), length);
+                             return Bytes(part.begin(), part.end());
+                           }};
+  return read_issue(source, key);
 }
 
 }  // namespace kelvo::make

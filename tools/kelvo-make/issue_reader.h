@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tools/kelvo-make/issue.h"
+#include "tools/toolkit/files.h"
 
 namespace kelvo::make {
 
@@ -56,7 +58,21 @@ struct ReadIssue {
   Issue to_issue() const;
 };
 
-// Reads an issue file's bytes. Problems are collected, not thrown.
+// Where an issue's bytes come from: the file's size and a reader of the bytes
+// at an offset (asked only within the size). read_issue asks for what it
+// needs, the header, the song, the directory, each page record and picture,
+// so a huge or sparse file costs what its issue holds, not its size.
+struct IssueSource {
+  std::uint64_t size = 0;
+  std::function<Bytes(std::uint64_t offset, std::size_t length)> read;
+};
+
+// Reads an issue. Problems are collected, not thrown (the source may throw
+// when the file cannot be read).
+ReadIssue read_issue(const IssueSource& source, std::uint16_t key);
+// A file opened for reading in parts, as the source of an issue.
+IssueSource issue_source(const toolkit::InputFile& file);
+// The same over a whole file in memory.
 ReadIssue read_issue(std::span<const std::uint8_t> file, std::uint16_t key);
 
 }  // namespace kelvo::make
