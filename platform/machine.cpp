@@ -101,42 +101,52 @@ void Machine::write32(FarPtr p, std::uint32_t v) {
   write16(p.plus(2), std::uint16_t(v >> 16));
 }
 
+// The block functions go byte by byte through device windows (each access a
+// check point, as the CPU's would be) and copy plain memory in runs.
 void Machine::read_block(FarPtr p, std::span<std::uint8_t> out) {
   const std::uint32_t lin = Memory::checked_linear(p, std::uint32_t(out.size()));
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::uint32_t a = lin + std::uint32_t(i);
-    if (MemoryMappedDevice* d = memory_.device_at(a)) {
-      check_point(costs.mmio);
-      out[i] = d->mem_read(a);
-    } else {
-      out[i] = memory_.ram(a, 1)[0];
+  for (std::uint32_t i = 0; i < out.size();) {
+    const std::uint32_t a = lin + i;
+    if (const std::uint32_t run = memory_.plain_run(a, std::uint32_t(out.size()) - i)) {
+      const auto from = memory_.ram(a, run);
+      std::copy(from.begin(), from.end(), out.begin() + i);
+      i += run;
+      continue;
     }
+    check_point(costs.mmio);
+    out[i] = memory_.device_at(a)->mem_read(a);
+    ++i;
   }
 }
 
 void Machine::write_block(FarPtr p, std::span<const std::uint8_t> in) {
   const std::uint32_t lin = Memory::checked_linear(p, std::uint32_t(in.size()));
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const std::uint32_t a = lin + std::uint32_t(i);
-    if (MemoryMappedDevice* d = memory_.device_at(a)) {
-      check_point(costs.mmio);
-      d->mem_write(a, in[i]);
-    } else {
-      memory_.ram(a, 1)[0] = in[i];
+  for (std::uint32_t i = 0; i < in.size();) {
+    const std::uint32_t a = lin + i;
+    if (const std::uint32_t run = memory_.plain_run(a, std::uint32_t(in.size()) - i)) {
+      std::copy_n(in.begin() + i, run, memory_.ram(a, run).begin());
+      i += run;
+      continue;
     }
+    check_point(costs.mmio);
+    memory_.device_at(a)->mem_write(a, in[i]);
+    ++i;
   }
 }
 
 void Machine::fill(FarPtr p, std::uint32_t count, std::uint8_t value) {
   const std::uint32_t lin = Memory::checked_linear(p, count);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count;) {
     const std::uint32_t a = lin + i;
-    if (MemoryMappedDevice* d = memory_.device_at(a)) {
-      check_point(costs.mmio);
-      d->mem_write(a, value);
-    } else {
-      memory_.ram(a, 1)[0] = value;
+    if (const std::uint32_t run = memory_.plain_run(a, count - i)) {
+      const auto to = memory_.ram(a, run);
+      std::fill(to.begin(), to.end(), value);
+      i += run;
+      continue;
     }
+    check_point(costs.mmio);
+    memory_.device_at(a)->mem_write(a, value);
+    ++i;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include <algorithm>
+
 #include <string>
 
 namespace kelvo::platform {
@@ -30,6 +32,15 @@ MemoryMappedDevice* Memory::device_at(std::uint32_t linear) const {
   for (const auto& m : mappings_)
     if (linear - m.base < m.size) return m.device;
   return nullptr;
+}
+
+std::uint32_t Memory::plain_run(std::uint32_t linear, std::uint32_t wanted) const {
+  std::uint32_t run = wanted;
+  for (const auto& m : mappings_) {
+    if (linear - m.base < m.size) return 0;
+    if (m.base > linear) run = std::min(run, m.base - linear);
+  }
+  return run;
 }
 
 std::span<std::uint8_t> Memory::ram(std::uint32_t linear, std::uint32_t size) {

@@ -35,6 +35,9 @@ class Memory {
   void map(std::uint32_t base, std::uint32_t size, MemoryMappedDevice* device);
   // The device behind a linear address, or nullptr for plain RAM.
   MemoryMappedDevice* device_at(std::uint32_t linear) const;
+  // How many of the `wanted` bytes from `linear` on are plain memory, up to
+  // the next device window (0 when `linear` lies in one).
+  std::uint32_t plain_run(std::uint32_t linear, std::uint32_t wanted) const;
 
   // Raw access that bypasses devices: for plain RAM only (throws when the
   // range touches a mapped device or leaves the address space).

@@ -58,6 +58,7 @@ void Pic::collect_async() {
 
 bool Pic::has_deliverable() const {
   const std::uint8_t pending = std::uint8_t((irr_ | async_irr_.load(std::memory_order_relaxed)) & ~imr_);
+  if (pending == 0) return false;  // every check point asks; nearly always nothing waits
   for (int i = 0; i < 8; ++i) {
     if (isr_ & (1u << i)) return false;
     if (pending & (1u << i)) return true;
