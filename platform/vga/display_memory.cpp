@@ -49,6 +49,15 @@ void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const S
   offset &= 0xFFFF;
   if (!planes) return;
 
+  // The plain store (write mode 0, replace, no set/reset, no rotation, every
+  // bit): what text mode and most copies use, without the general path's work.
+  if (gc.write_mode() == 0 && gc.function() == 0 && gc.enable_set_reset() == 0 && gc.rotate_count() == 0 &&
+      gc.bit_mask() == 0xFF) {
+    for (int p = 0; p < 4; ++p)
+      if (planes >> p & 1) planes_[std::size_t(p)][offset] = value;
+    return;
+  }
+
   const int mode = gc.write_mode();
   const std::uint8_t rotated = rotate_right(value, gc.rotate_count());
   std::uint8_t mask = gc.bit_mask();
