@@ -62,21 +62,6 @@ bool recordable(const std::string& path) {
   return ext == "mkv" || ext == "mp4" || ext == "webm";
 }
 
-platform::Frame fit_frame(const platform::Frame& frame, int width, int height) {
-  platform::Frame out;
-  out.width = width;
-  out.height = height;
-  out.refresh_hz = frame.refresh_hz;
-  out.pixels.resize(std::size_t(width) * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    const int sy = int(std::int64_t(y) * frame.height / height);
-    for (int x = 0; x < width; ++x)
-      out.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-          frame.at(int(std::int64_t(x) * frame.width / width), sy);
-  }
-  return out;
-}
-
 struct Recorder::Impl {
   const KelvoVideoEncoderApi* api = nullptr;
   void* encoder = nullptr;

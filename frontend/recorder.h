@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "frontend/frame_fit.h"
 #include "platform/pc.h"
 #include "platform/sound/card_output.h"
 #include "platform/vga/frame.h"
@@ -59,9 +60,5 @@ class Recorder final : public platform::OutputSink {
   std::unique_ptr<Impl> impl_;
   platform::PC& pc_;
 };
-
-// The frame at width x height, nearest neighbour: source pixel
-// (x * frame.width / width, y * frame.height / height).
-platform::Frame fit_frame(const platform::Frame& frame, int width, int height);
 
 }  // namespace kelvo::frontend
