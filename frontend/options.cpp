@@ -121,7 +121,7 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     if (value.empty()) return bad("expected a file name");
     o.wav = std::string(value);
   } else if (name == "--record") {
-    if (!recordable(std::string(value))) return bad("expected a .mkv, .mp4 or .webm file name");
+    if (!recordable(std::string(value))) return bad("expected a .mkv, .mp4, .webm, .gif or .webp file name");
     o.record = std::string(value);
   } else if (name == "--aspect") {
     o.aspect = true;
@@ -277,7 +277,10 @@ std::string usage_text() {
          "      --wav FILE          also write what the sound card plays to FILE\n"
          "      --record FILE       record the run as video with its sound: .mkv\n"
          "                          (lossless H.264 and FLAC), .mp4 (H.264, AAC)\n"
-         "                          or .webm (VP9, Opus); 640x480 at each retrace\n"
+         "                          or .webm (VP9, Opus); 640x480 at each retrace;\n"
+         "                          or as a silent, looping animation: .gif (each\n"
+         "                          frame in its own colours, a change at most every\n"
+         "                          2/100 s) or .webp (lossless)\n"
          "      --module FILE       play this module image instead of the built-in song\n"
          "\n"
          "  -h, --help              show this help and exit\n"

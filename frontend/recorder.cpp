@@ -59,7 +59,7 @@ const KelvoVideoEncoderApi* load_encoder() {
 
 bool recordable(const std::string& path) {
   const std::string ext = extension(path);
-  return ext == "mkv" || ext == "mp4" || ext == "webm";
+  return ext == "mkv" || ext == "mp4" || ext == "webm" || ext == "gif" || ext == "webp";
 }
 
 struct Recorder::Impl {
@@ -80,7 +80,8 @@ struct Recorder::Impl {
 };
 
 Recorder::Recorder(const std::string& path, platform::PC& pc) : impl_(std::make_unique<Impl>()), pc_(pc) {
-  if (!recordable(path)) throw RecordError("--record: '" + path + "' is no .mkv, .mp4 or .webm file");
+  if (!recordable(path))
+    throw RecordError("--record: '" + path + "' is no .mkv, .mp4, .webm, .gif or .webp file");
   Impl& m = *impl_;
   m.api = load_encoder();
   m.encoder = m.api->open(path.c_str(), m.error.data(), m.error.size());
