@@ -26,8 +26,9 @@ int run_headless(const Options& options, std::ostream& err, ScriptOutput* output
   if (!session) return kStatusUsage;
   FileOutput files;
   IdleWatch idle(session->program);
-  ScriptPlayer player(session->pc, std::move(session->script), output ? *output : files,
-                      [&idle] { return idle.on_retrace(); });
+  ScriptPlayer player(
+      session->pc, std::move(session->script), output ? *output : files,
+      [&idle] { return idle.on_retrace(); }, picture_shape(options));
 
   std::unique_ptr<Recorder> recorder;
   if (!options.record.empty()) {

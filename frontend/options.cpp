@@ -52,7 +52,7 @@ constexpr OptionSpec kOptions[] = {
     {"--scale", Takes::Value},         {"--fullscreen", Takes::Nothing}, {"--key", Takes::Value},
     {"--sound", Takes::Value},         {"--wav", Takes::Value},          {"--module", Takes::Value},
     {"--help", Takes::Nothing},        {"--version", Takes::Nothing},    {"--env", Takes::Value},
-    {"--fit", Takes::Value},           {"--record", Takes::Value},
+    {"--fit", Takes::Value},           {"--record", Takes::Value},       {"--aspect", Takes::Nothing},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -121,8 +121,10 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     if (value.empty()) return bad("expected a file name");
     o.wav = std::string(value);
   } else if (name == "--record") {
-    if (!recordable(std::string(value))) return bad("expected a .mkv, .mp4 or .webm file name");
+    if (!recordable(std::string(value))) return bad("expected a .mkv, .mp4, .webm, .gif or .webp file name");
     o.record = std::string(value);
+  } else if (name == "--aspect") {
+    o.aspect = true;
   } else if (name == "--module") {
     if (value.empty()) return bad("expected a file name");
     o.module = std::string(value);
@@ -251,6 +253,12 @@ std::string usage_text() {
          "                          whole factors (default), sharp fills it at 4:3\n"
          "                          with crisp edges\n"
          "      --fullscreen        start in full screen (Alt+Enter toggles)\n"
+         "      --aspect            save shot: and Ctrl+F5 pictures at the 4:3 shape\n"
+         "                          the monitor showed, not as scanned: the width\n"
+         "                          times the smallest whole factor that reaches 640,\n"
+         "                          three quarters of that high, nearest neighbour\n"
+         "                          (720x400 gives 720x540; 640x400 and 320x200 give\n"
+         "                          640x480); recordings are always 640x480, 4:3\n"
          "\n"
          "Machine:\n"
          "      --scroll-lock       Scroll Lock is on at boot (no fades, no waits)\n"
@@ -269,7 +277,10 @@ std::string usage_text() {
          "      --wav FILE          also write what the sound card plays to FILE\n"
          "      --record FILE       record the run as video with its sound: .mkv\n"
          "                          (lossless H.264 and FLAC), .mp4 (H.264, AAC)\n"
-         "                          or .webm (VP9, Opus); 640x480 at each retrace\n"
+         "                          or .webm (VP9, Opus); 640x480 at each retrace;\n"
+         "                          or as a silent, looping animation: .gif (each\n"
+         "                          frame in its own colours, a change at most every\n"
+         "                          2/100 s) or .webp (lossless)\n"
          "      --module FILE       play this module image instead of the built-in song\n"
          "\n"
          "  -h, --help              show this help and exit\n"
@@ -284,6 +295,7 @@ std::string usage_text() {
          "  idle            wait until the reader waits for a key with nothing else\n"
          "                  to do (fades, slides, loads finished): no lost keys\n"
          "  shot:FILE.png   save the frame as shown, at its scanned resolution\n"
+         "                  (at its 4:3 shape with --aspect)\n"
          "  text:FILE       save the 4800 bytes of text memory at B800h:0000h\n"
          "  # ...           a comment, to the end of the line\n"
          "\n"

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/frame_fit.h"
 #include "frontend/monitor_layout.h"
 #include "platform/sound/sound_options.h"
 
@@ -59,7 +60,8 @@ struct Options {
   std::optional<std::uint16_t> archive_key;  // --key HEX
   platform::SoundOptions sound;              // --sound CARD[:PORT,IRQ,DMA]; default: an SB16
   std::string wav;                           // --wav FILE
-  std::string record;                        // --record FILE (.mkv, .mp4, .webm)
+  std::string record;                        // --record FILE (.mkv, .mp4, .webm, .gif, .webp)
+  bool aspect = false;                       // --aspect: pictures saved at their 4:3 size
   std::string module;                        // --module FILE
   // --env NAME=VALUE: DOS environment variables beside COMSPEC, PATH and
   // PROMPT, one per name (a later one replaces an earlier one).
@@ -76,6 +78,11 @@ struct Options {
   // The frame limit of a run: the one given, or the default in a headless run.
   std::optional<std::uint64_t> frame_limit() const;
 };
+
+// How shot: and Ctrl+F5 shape the pictures they save.
+inline PictureShape picture_shape(const Options& o) {
+  return o.aspect ? PictureShape::FourThirds : PictureShape::Scanned;
+}
 
 struct ParseResult {
   Options options;

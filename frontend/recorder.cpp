@@ -59,22 +59,7 @@ const KelvoVideoEncoderApi* load_encoder() {
 
 bool recordable(const std::string& path) {
   const std::string ext = extension(path);
-  return ext == "mkv" || ext == "mp4" || ext == "webm";
-}
-
-platform::Frame fit_frame(const platform::Frame& frame, int width, int height) {
-  platform::Frame out;
-  out.width = width;
-  out.height = height;
-  out.refresh_hz = frame.refresh_hz;
-  out.pixels.resize(std::size_t(width) * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    const int sy = int(std::int64_t(y) * frame.height / height);
-    for (int x = 0; x < width; ++x)
-      out.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-          frame.at(int(std::int64_t(x) * frame.width / width), sy);
-  }
-  return out;
+  return ext == "mkv" || ext == "mp4" || ext == "webm" || ext == "gif" || ext == "webp";
 }
 
 struct Recorder::Impl {
@@ -95,7 +80,8 @@ struct Recorder::Impl {
 };
 
 Recorder::Recorder(const std::string& path, platform::PC& pc) : impl_(std::make_unique<Impl>()), pc_(pc) {
-  if (!recordable(path)) throw RecordError("--record: '" + path + "' is no .mkv, .mp4 or .webm file");
+  if (!recordable(path))
+    throw RecordError("--record: '" + path + "' is no .mkv, .mp4, .webm, .gif or .webp file");
   Impl& m = *impl_;
   m.api = load_encoder();
   m.encoder = m.api->open(path.c_str(), m.error.data(), m.error.size());

@@ -11,6 +11,9 @@
 //   .mkv   H.264 lossless RGB (libx264rgb) with FLAC: frames exactly as shown
 //   .mp4   H.264 (yuv420p) with AAC, for sharing
 //   .webm  VP9 with Opus
+//   .gif   silent, each frame with its own palette of the colours it has,
+//          changes at most every 2/100 s (gif_frames.h): frames exactly as shown
+//   .webp  silent, lossless (libwebp_anim, where FFmpeg was built with it)
 // Encoders run single-threaded and bit-exact: a headless recording is the
 // same file on every run.
 #pragma once
@@ -20,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "frontend/frame_fit.h"
 #include "platform/pc.h"
 #include "platform/sound/card_output.h"
 #include "platform/vga/frame.h"
@@ -59,9 +63,5 @@ class Recorder final : public platform::OutputSink {
   std::unique_ptr<Impl> impl_;
   platform::PC& pc_;
 };
-
-// The frame at width x height, nearest neighbour: source pixel
-// (x * frame.width / width, y * frame.height / height).
-platform::Frame fit_frame(const platform::Frame& frame, int width, int height);
 
 }  // namespace kelvo::frontend

@@ -4,8 +4,9 @@
 
 namespace kelvo::frontend {
 
-ScriptPlayer::ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output, IdleQuery idle)
-    : pc_(pc), script_(std::move(script)), output_(output), idle_(std::move(idle)) {}
+ScriptPlayer::ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output, IdleQuery idle,
+                           PictureShape shots)
+    : pc_(pc), script_(std::move(script)), output_(output), idle_(std::move(idle)), shots_(shots) {}
 
 void ScriptPlayer::on_retrace() {
   // Asked at every retrace, not only during an idle token: the answer is
@@ -40,7 +41,7 @@ void ScriptPlayer::run(const ScriptStep& step) {
     case ScriptStep::Kind::Shot: {
       platform::Frame frame;
       pc_.vga.render(frame);
-      output_.save_shot(step.path, frame);
+      output_.save_shot(step.path, shaped_frame(frame, shots_));
       break;
     }
     case ScriptStep::Kind::Text: {

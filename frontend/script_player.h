@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "frontend/frame_fit.h"
 #include "frontend/key_script.h"
 #include "frontend/script_output.h"
 #include "platform/pc.h"
@@ -17,7 +18,9 @@ class ScriptPlayer {
   // empty one never is, so `idle` then waits for the frame limit.
   using IdleQuery = std::function<bool()>;
 
-  ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output, IdleQuery idle = {});
+  // shot: saves frames shaped by `shots` (as scanned, or 4:3 with --aspect).
+  ScriptPlayer(platform::PC& pc, KeyScript script, ScriptOutput& output, IdleQuery idle = {},
+               PictureShape shots = PictureShape::Scanned);
 
   // Called at the start of every vertical retrace (on the program's thread):
   // runs the token due at this retrace. A wait:N token takes this retrace and
@@ -34,6 +37,7 @@ class ScriptPlayer {
   KeyScript script_;
   ScriptOutput& output_;
   IdleQuery idle_;
+  PictureShape shots_;
   std::size_t next_ = 0;
   std::uint64_t waiting_frames_ = 0;  // retraces still owed to the current wait
 };

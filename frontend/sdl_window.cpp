@@ -61,8 +61,8 @@ struct SdlVideo {
 class WindowRun {
  public:
   WindowRun(Session& session, SdlScreen& screen, ScriptPlayer& player, std::optional<std::uint64_t> limit,
-            std::ostream& err)
-      : s_(session), screen_(screen), player_(player), limit_(limit), err_(err) {}
+            PictureShape shots, std::ostream& err)
+      : s_(session), screen_(screen), player_(player), limit_(limit), shots_(shots), err_(err) {}
 
   void on_retrace() {
     limit_.on_retrace();
@@ -166,7 +166,7 @@ class WindowRun {
         platform::Frame frame;
         s_.pc.vga.render(frame);
         try {
-          platform::write_png(path.string(), frame);
+          platform::write_png(path.string(), shaped_frame(frame, shots_));
           err_ << "kelvo: saved the frame to " << path.string() << '\n';
         } catch (const std::runtime_error& e) {
           err_ << "kelvo: cannot save the frame to " << path.string() << ": " << e.what() << '\n';
@@ -229,6 +229,7 @@ class WindowRun {
   SdlScreen& screen_;
   ScriptPlayer& player_;
   FrameLimit limit_;
+  PictureShape shots_;  // Ctrl+F5's, as shot:'s
   std::ostream& err_;
   LeaveSignals signals_;
   RetracePacer pacer_;
@@ -262,7 +263,9 @@ int run_window(const Options& options, std::ostream& err) {
     auto audio = start_host_audio(session->pc, err);
     FileOutput files;
     IdleWatch idle(session->program);
-    ScriptPlayer player(session->pc, std::move(session->script), files, [&idle] { return idle.on_retrace(); });
+    ScriptPlayer player(
+        session->pc, std::move(session->script), files, [&idle] { return idle.on_retrace(); },
+        picture_shape(options));
     std::unique_ptr<Recorder> recorder;
     if (!options.record.empty()) {
       try {
@@ -272,7 +275,7 @@ int run_window(const Options& options, std::ostream& err) {
         return kStatusUsage;
       }
     }
-    WindowRun run(*session, screen, player, effective.frame_limit(), err);
+    WindowRun run(*session, screen, player, effective.frame_limit(), picture_shape(options), err);
     session->pc.vga.set_retrace_listener([&] {
       run.on_retrace();
       if (recorder) recorder->on_retrace();

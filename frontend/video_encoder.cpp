@@ -14,11 +14,17 @@ extern "C" {
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "frontend/gif_frames.h"
+
 namespace {
+
+using kelvo::frontend::GifTimeline;
+using kelvo::frontend::IndexedFrame;
 
 constexpr int kRecordWidth = 640;  // recorder.h's sizes and rate
 constexpr int kRecordHeight = 480;
@@ -60,15 +66,30 @@ std::string extension(const std::string& path) {
 struct Codecs {
   const char* video;
   AVPixelFormat pixels;
-  const char* audio;
+  const char* audio;  // nullptr: a silent animation
+  AVRational time_base;
 };
 
+constexpr AVRational kCentiseconds{1, 100};   // GIF's delays
+constexpr AVRational kMilliseconds{1, 1000};  // WebP's
+
 bool codecs_for(const std::string& ext, Codecs& out) {
-  if (ext == "mkv") out = {"libx264rgb", AV_PIX_FMT_BGR0, "flac"};
-  else if (ext == "mp4") out = {"libx264", AV_PIX_FMT_YUV420P, "aac"};
-  else if (ext == "webm") out = {"libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus"};
+  if (ext == "mkv") out = {"libx264rgb", AV_PIX_FMT_BGR0, "flac", kMicroseconds};
+  else if (ext == "mp4") out = {"libx264", AV_PIX_FMT_YUV420P, "aac", kMicroseconds};
+  else if (ext == "webm") out = {"libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", kMicroseconds};
+  // Each frame with its own colours (gif_frames.h); lossless, as WebP can be.
+  else if (ext == "gif") out = {"gif", AV_PIX_FMT_PAL8, nullptr, kCentiseconds};
+  else if (ext == "webp") out = {"libwebp_anim", AV_PIX_FMT_BGRA, nullptr, kMilliseconds};
   else return false;
   return true;
+}
+
+// What to say when this FFmpeg lacks an encoder.
+std::string missing_encoder(const char* name) {
+  std::string text = std::string("--record: this FFmpeg has no ") + name + " encoder";
+  if (std::strcmp(name, "libwebp_anim") == 0)
+    text += " (animated WebP needs FFmpeg built with libwebp); .gif records without it";
+  return text;
 }
 
 struct Encoder {
@@ -86,12 +107,25 @@ struct Encoder {
   std::int64_t audio_samples = 0;   // samples put into the fifo so far (pts of the next)
   std::int64_t encoded_samples = 0;  // samples sent to the encoder so far
   std::uint64_t frames = 0;
-  std::int64_t last_pts = -1;
+  std::int64_t last_pts = -1;        // microseconds, of the last frame handed in
+  std::int64_t previous_pts = -1;    // and of the one before it
+  std::int64_t last_sent_pts = -1;   // in the encoder's time base
+  std::unique_ptr<GifTimeline> gif;  // .gif: which frames, from when
+  IndexedFrame indexed;
   bool finished = false;
 
   explicit Encoder(const std::string& path);
   void frame(const std::uint32_t* pixels, std::int64_t pts);
   void finish();
+  void open_audio(const AVCodec* acodec);
+  void send_picture(const std::uint32_t* pixels, std::int64_t pts);
+  void send_indexed(const std::uint32_t* pixels, std::int64_t pts_cs);
+  // The end of the last frame: one frame's time after it, as long as the
+  // frame before it lasted (the mode's refresh).
+  std::int64_t end_us() const {
+    const std::int64_t frame_us = previous_pts >= 0 ? last_pts - previous_pts : std::int64_t(1000000 / 59.94);
+    return last_pts + frame_us;
+  }
 
   ~Encoder() {
     if (fifo) av_audio_fifo_free(fifo);
@@ -164,7 +198,7 @@ struct Encoder {
   }
 
   void add_card_bytes(const InFormat& f, const std::uint8_t* data, std::size_t size) {
-    if (f.rate_hz == 0 || f.frame_bytes() == 0) return;
+    if (!audio || f.rate_hz == 0 || f.frame_bytes() == 0) return;
     if (!resampler || !(f == resampler_format)) {
       if (resampler) swr_free(&resampler);
       AVChannelLayout in_layout;
@@ -198,22 +232,22 @@ Encoder::Encoder(const std::string& path) {
   av_log_set_level(AV_LOG_ERROR);
   Codecs codecs;
   if (!codecs_for(extension(path), codecs))
-    throw RecordError("--record: '" + path + "' is no .mkv, .mp4 or .webm file");
+    throw RecordError("--record: '" + path + "' is no .mkv, .mp4, .webm, .gif or .webp file");
   int r = avformat_alloc_output_context2(&m.format, nullptr, nullptr, path.c_str());
   if (r < 0) fail("cannot record to '" + path + "'", r);
   m.format->flags |= AVFMT_FLAG_BITEXACT;
 
+  // Asked at run time: Debian's FFmpeg may be built without one of them.
   const AVCodec* vcodec = avcodec_find_encoder_by_name(codecs.video);
-  const AVCodec* acodec = avcodec_find_encoder_by_name(codecs.audio);
-  if (!vcodec || !acodec)
-    throw RecordError(std::string("--record: this FFmpeg has no ") + (vcodec ? codecs.audio : codecs.video) +
-                      " encoder");
+  const AVCodec* acodec = codecs.audio ? avcodec_find_encoder_by_name(codecs.audio) : nullptr;
+  if (!vcodec) throw RecordError(missing_encoder(codecs.video));
+  if (codecs.audio && !acodec) throw RecordError(missing_encoder(codecs.audio));
 
   m.video = avcodec_alloc_context3(vcodec);
   m.video->width = kRecordWidth;
   m.video->height = kRecordHeight;
   m.video->pix_fmt = codecs.pixels;
-  m.video->time_base = kMicroseconds;
+  m.video->time_base = codecs.time_base;
   m.video->framerate = AVRational{60000, 1001};
   m.video->sample_aspect_ratio = AVRational{1, 1};
   m.video->thread_count = 1;
@@ -230,6 +264,12 @@ Encoder::Encoder(const std::string& path) {
     av_dict_set(&vopts, "crf", "20", 0);
     av_dict_set(&vopts, "preset", "veryfast", 0);
   }
+  if (std::strcmp(codecs.video, "libwebp_anim") == 0) {
+    av_dict_set(&vopts, "lossless", "1", 0);
+    // The least effort: a recording runs beside the reader, and text
+    // screens compress well anyway.
+    m.video->compression_level = 0;
+  }
   if (std::strcmp(codecs.video, "libvpx-vp9") == 0) {
     av_dict_set(&vopts, "crf", "32", 0);
     av_dict_set(&vopts, "b", "0", 0);
@@ -240,9 +280,40 @@ Encoder::Encoder(const std::string& path) {
   av_dict_free(&vopts);
   if (r < 0) fail(std::string("cannot start ") + codecs.video, r);
   m.video_stream = avformat_new_stream(m.format, nullptr);
-  m.video_stream->time_base = kMicroseconds;
+  m.video_stream->time_base = codecs.time_base;
   avcodec_parameters_from_context(m.video_stream->codecpar, m.video);
+  if (m.video->pix_fmt == AV_PIX_FMT_PAL8)
+    m.gif = std::make_unique<GifTimeline>([&m](std::int64_t start_cs, std::span<const std::uint32_t> pixels) {
+      m.send_indexed(pixels.data(), start_cs);
+    });
+  if (acodec) open_audio(acodec);
 
+  m.picture = av_frame_alloc();
+  m.picture->format = m.video->pix_fmt;
+  m.picture->width = kRecordWidth;
+  m.picture->height = kRecordHeight;
+  m.packet = av_packet_alloc();
+  if ((acodec && !m.fifo) || !m.picture || !m.packet || av_frame_get_buffer(m.picture, 0) < 0)
+    throw RecordError("--record: out of memory");
+  if (m.video->pix_fmt != AV_PIX_FMT_BGR0 && m.video->pix_fmt != AV_PIX_FMT_BGRA &&
+      m.video->pix_fmt != AV_PIX_FMT_PAL8) {
+    m.to_yuv = sws_getContext(kRecordWidth, kRecordHeight, AV_PIX_FMT_BGR0, kRecordWidth, kRecordHeight,
+                              m.video->pix_fmt, SWS_POINT | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    if (!m.to_yuv) throw RecordError("--record: cannot convert the picture");
+  }
+
+  r = avio_open(&m.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (r < 0) fail("cannot create '" + path + "'", r);
+  // An animation for a page loops for ever (WebP's muxer would play it once).
+  AVDictionary* mux_opts = nullptr;
+  if (!acodec) av_dict_set(&mux_opts, "loop", "0", 0);
+  r = avformat_write_header(m.format, &mux_opts);
+  av_dict_free(&mux_opts);
+  if (r < 0) fail("cannot write '" + path + "'", r);
+}
+
+void Encoder::open_audio(const AVCodec* acodec) {
+  Encoder& m = *this;
   m.audio = avcodec_alloc_context3(acodec);
   m.audio->sample_rate = kRecordRateHz;
   av_channel_layout_default(&m.audio->ch_layout, 2);
@@ -252,36 +323,16 @@ Encoder::Encoder(const std::string& path) {
   m.audio->thread_count = 1;
   m.audio->flags |= AV_CODEC_FLAG_BITEXACT;
   if (m.format->oformat->flags & AVFMT_GLOBALHEADER) m.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  r = avcodec_open2(m.audio, acodec, nullptr);
-  if (r < 0) fail(std::string("cannot start ") + codecs.audio, r);
+  const int r = avcodec_open2(m.audio, acodec, nullptr);
+  if (r < 0) fail(std::string("cannot start ") + acodec->name, r);
   m.audio_stream = avformat_new_stream(m.format, nullptr);
   m.audio_stream->time_base = m.audio->time_base;
   avcodec_parameters_from_context(m.audio_stream->codecpar, m.audio);
-
   m.fifo = av_audio_fifo_alloc(m.audio->sample_fmt, 2, kRecordRateHz);
-  m.picture = av_frame_alloc();
-  m.picture->format = m.video->pix_fmt;
-  m.picture->width = kRecordWidth;
-  m.picture->height = kRecordHeight;
-  m.packet = av_packet_alloc();
-  if (!m.fifo || !m.picture || !m.packet || av_frame_get_buffer(m.picture, 0) < 0)
-    throw RecordError("--record: out of memory");
-  if (m.video->pix_fmt != AV_PIX_FMT_BGR0) {
-    m.to_yuv = sws_getContext(kRecordWidth, kRecordHeight, AV_PIX_FMT_BGR0, kRecordWidth, kRecordHeight,
-                              m.video->pix_fmt, SWS_POINT | SWS_BITEXACT, nullptr, nullptr, nullptr);
-    if (!m.to_yuv) throw RecordError("--record: cannot convert the picture");
-  }
-
-  r = avio_open(&m.format->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (r < 0) fail("cannot create '" + path + "'", r);
-  r = avformat_write_header(m.format, nullptr);
-  if (r < 0) fail("cannot write '" + path + "'", r);
 }
 
-void Encoder::frame(const std::uint32_t* pixels, std::int64_t pts) {
+void Encoder::send_picture(const std::uint32_t* pixels, std::int64_t pts) {
   Encoder& m = *this;
-  if (pts <= m.last_pts) pts = m.last_pts + 1;
-  m.last_pts = pts;
   if (av_frame_make_writable(m.picture) < 0) throw RecordError("--record: out of memory");
   const std::uint8_t* src = reinterpret_cast<const std::uint8_t*>(pixels);
   const int src_stride = kRecordWidth * 4;
@@ -291,10 +342,46 @@ void Encoder::frame(const std::uint32_t* pixels, std::int64_t pts) {
     for (int y = 0; y < kRecordHeight; ++y)
       std::memcpy(m.picture->data[0] + std::ptrdiff_t(y) * m.picture->linesize[0], src + y * src_stride,
                   std::size_t(src_stride));
+    // WebP keeps alpha: the picture is opaque whatever the caller's top byte.
+    if (m.video->pix_fmt == AV_PIX_FMT_BGRA)
+      for (int y = 0; y < kRecordHeight; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(m.picture->data[0] + std::ptrdiff_t(y) * m.picture->linesize[0]);
+        for (int x = 0; x < kRecordWidth; ++x) row[x] |= 0xFF000000u;
+      }
   }
   m.picture->pts = pts;
   m.send(m.video, m.video_stream, m.picture);
+}
+
+void Encoder::send_indexed(const std::uint32_t* pixels, std::int64_t pts_cs) {
+  Encoder& m = *this;
+  if (av_frame_make_writable(m.picture) < 0) throw RecordError("--record: out of memory");
+  kelvo::frontend::index_colours(std::span(pixels, std::size_t(kRecordWidth) * kRecordHeight), m.indexed);
+  for (int y = 0; y < kRecordHeight; ++y)
+    std::memcpy(m.picture->data[0] + std::ptrdiff_t(y) * m.picture->linesize[0],
+                m.indexed.indices.data() + std::ptrdiff_t(y) * kRecordWidth, kRecordWidth);
+  // PAL8's palette: 256 native-endian 0xAARRGGBB words.
+  std::memcpy(m.picture->data[1], m.indexed.palette.data(), sizeof m.indexed.palette);
+  m.picture->pts = pts_cs;
+  m.send(m.video, m.video_stream, m.picture);
+}
+
+void Encoder::frame(const std::uint32_t* pixels, std::int64_t pts) {
+  Encoder& m = *this;
+  if (pts <= m.last_pts) pts = m.last_pts + 1;
+  m.previous_pts = m.last_pts;
+  m.last_pts = pts;
   ++m.frames;
+  if (m.gif) {
+    m.gif->frame(pts, std::span(pixels, std::size_t(kRecordWidth) * kRecordHeight));
+    return;
+  }
+  std::int64_t coded_pts = av_rescale_q(pts, kMicroseconds, m.video->time_base);
+  if (coded_pts <= m.last_sent_pts) coded_pts = m.last_sent_pts + 1;
+  m.last_sent_pts = coded_pts;
+  m.send_picture(pixels, coded_pts);
+  if (!m.audio) return;
 
   // Sound where the card played none, up to this moment.
   const std::int64_t due = av_rescale(pts, kRecordRateHz, 1000000);
@@ -306,14 +393,21 @@ void Encoder::finish() {
   Encoder& m = *this;
   if (m.finished) return;
   m.finished = true;
-  // The sound runs to the end of the last frame.
-  if (m.frames > 0) {
-    const std::int64_t end_us = m.last_pts + std::int64_t(1000000 / 59.94);
-    const std::int64_t due = av_rescale(end_us, kRecordRateHz, 1000000);
-    if (due > m.audio_samples) m.silence(due - m.audio_samples);
+  if (m.gif && m.frames > 0) {
+    // The last frame's delay, which the muxer cannot know, comes with the trailer.
+    const std::int64_t last_delay_cs = m.gif->finish(m.end_us());
+    const int set = av_opt_set_int(m.format->priv_data, "final_delay", last_delay_cs, 0);
+    if (set < 0) fail("setting the GIF's last delay", set);
   }
-  m.encode_audio(true);
-  m.send(m.audio, m.audio_stream, nullptr);
+  if (m.audio) {
+    // The sound runs to the end of the last frame.
+    if (m.frames > 0) {
+      const std::int64_t due = av_rescale(m.end_us(), kRecordRateHz, 1000000);
+      if (due > m.audio_samples) m.silence(due - m.audio_samples);
+    }
+    m.encode_audio(true);
+    m.send(m.audio, m.audio_stream, nullptr);
+  }
   m.send(m.video, m.video_stream, nullptr);
   const int r = av_write_trailer(m.format);
   if (r < 0) fail("cannot finish the file", r);

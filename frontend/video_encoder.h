@@ -15,14 +15,14 @@ extern "C" {
 
 struct KelvoVideoEncoderApi {
   int version;  // kKelvoVideoEncoderVersion
-  // .mkv, .mp4 or .webm by the name's extension; nullptr on failure.
+  // .mkv, .mp4, .webm, .gif or .webp by the name's extension; nullptr on failure.
   void* (*open)(const char* path, char* error, std::size_t error_size);
   // One 640x480 frame shown from pts_us (microseconds, increasing); sound
   // that lags the frame by more than a tenth of a second is filled with silence.
   int (*frame)(void* encoder, const std::uint32_t* pixels, std::int64_t pts_us, char* error,
                std::size_t error_size);
   // Bytes the card played: unsigned 8-bit or signed 16-bit little-endian,
-  // interleaved channels.
+  // interleaved channels. A .gif or .webp takes none.
   int (*audio)(void* encoder, std::uint32_t rate_hz, std::uint8_t channels, std::uint8_t bits,
                const std::uint8_t* bytes, std::size_t size, char* error, std::size_t error_size);
   // Pads the sound to the end of the last frame, flushes, closes the file.

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/frame_fit.h"
+
 namespace kelvo::frontend {
 namespace {
 
@@ -139,6 +141,28 @@ TEST_F(Headless, SameScriptTwiceGivesIdenticalDumps) {
   // The frame is up by then: 80x30 text scanned as 640x480.
   EXPECT_EQ(first.out.shots.at("c").width, 640);
   EXPECT_EQ(first.out.shots.at("c").height, 480);
+}
+
+// --aspect: shot: saves the DOS prompt's 720x400 as the 720x540 the monitor
+// showed, and the reader's 640x480 frame as it is.
+TEST_F(Headless, AspectSavesShotsAtTheirFourThirdsShape) {
+  const char* script = "wait:3 shot:prompt wait:300 shot:frame esc";
+  RunResult scanned = run({"--headless", "--magazine", issue, "--script", script});
+  RunResult shaped = run({"--headless", "--aspect", "--magazine", issue, "--script", script});
+  ASSERT_EQ(scanned.status, 0) << scanned.err;
+  ASSERT_EQ(shaped.status, 0) << shaped.err;
+  const platform::Frame& prompt = scanned.out.shots.at("prompt");
+  const platform::Frame& tall = shaped.out.shots.at("prompt");
+  ASSERT_EQ(prompt.width, 720);
+  ASSERT_EQ(prompt.height, 400);
+  ASSERT_EQ(tall.width, 720);
+  ASSERT_EQ(tall.height, 540);
+  EXPECT_TRUE(tall.pixels == four_thirds_frame(prompt).pixels);
+  // The prompt's text is in there: not all of it one colour.
+  EXPECT_NE(std::count(prompt.pixels.begin(), prompt.pixels.end(), prompt.pixels[0]),
+            std::ptrdiff_t(prompt.pixels.size()));
+  EXPECT_TRUE(shaped.out.shots.at("frame").pixels == scanned.out.shots.at("frame").pixels);
+  EXPECT_EQ(shaped.out.shots.at("frame").height, 480);
 }
 
 std::vector<char> read_file(const std::string& path) {

@@ -127,6 +127,8 @@ TEST(Options, HelpGivesTheWindowDefaults) {
   EXPECT_NE(help.find("--fit MODE"), std::string::npos);
   EXPECT_NE(help.find("integer keeps"), std::string::npos);
   EXPECT_NE(help.find("largest that fits"), std::string::npos);
+  EXPECT_NE(help.find("--aspect"), std::string::npos);
+  EXPECT_NE(help.find("720x400 gives 720x540"), std::string::npos);
 }
 
 struct KeyCase {

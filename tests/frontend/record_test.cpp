@@ -1,6 +1,8 @@
 // --record: a headless recording decoded again by the same libraries has a
 // frame per retrace at the mode's rate, the frames shot: saw at the same
 // moments, sound as long as the picture, and the same bytes on every run.
+// The silent animations (.gif, .webp) keep the pictures exactly, a frame
+// per change, and last as long as the run.
 #include "frontend/recorder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#if KELVO_HAVE_WEBPDEMUX
+#include <webp/demux.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,14 +36,16 @@ namespace {
 struct Decoded {
   std::vector<platform::Frame> frames;
   std::vector<double> frame_seconds;  // presentation time of each frame
+  double end_seconds = 0;             // where the last frame's shown time ends, where the file says
   std::int64_t audio_samples = 0;
   int audio_rate = 0;
   int audio_channels = 0;
   std::string video_codec, audio_codec;
 };
 
-// Every frame as 0xAARRGGBB pixels, and the count of audio samples.
-Decoded decode(const std::string& path) {
+// Every frame as 0xAARRGGBB pixels (only their times without pictures),
+// and the count of audio samples.
+Decoded decode(const std::string& path, bool pictures = true) {
   Decoded out;
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
@@ -66,6 +76,8 @@ Decoded decode(const std::string& path) {
     Stream& s = streams[index];
     while (avcodec_receive_frame(s.ctx, frame) == 0) {
       if (s.ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
+        out.frame_seconds.push_back(double(frame->best_effort_timestamp) * av_q2d(s.time_base));
+        if (!pictures) continue;
         platform::Frame f;
         f.width = frame->width;
         f.height = frame->height;
@@ -78,7 +90,6 @@ Decoded decode(const std::string& path) {
         sws_scale(to_bgr0, frame->data, frame->linesize, 0, f.height, dst, dst_stride);
         for (auto& p : f.pixels) p |= 0xFF000000u;
         out.frames.push_back(std::move(f));
-        out.frame_seconds.push_back(double(frame->best_effort_timestamp) * av_q2d(s.time_base));
       } else {
         out.audio_samples += frame->nb_samples;
         out.audio_rate = frame->sample_rate;
@@ -87,7 +98,11 @@ Decoded decode(const std::string& path) {
     }
   };
   while (av_read_frame(format, packet) >= 0) {
-    avcodec_send_packet(streams[unsigned(packet->stream_index)].ctx, packet);
+    const Stream& s = streams[unsigned(packet->stream_index)];
+    if (s.ctx->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration > 0)
+      out.end_seconds =
+          std::max(out.end_seconds, double(packet->pts + packet->duration) * av_q2d(s.time_base));
+    avcodec_send_packet(s.ctx, packet);
     take(unsigned(packet->stream_index));
     av_packet_unref(packet);
   }
@@ -102,6 +117,52 @@ Decoded decode(const std::string& path) {
   avformat_close_input(&format);
   return out;
 }
+
+#if KELVO_HAVE_WEBPDEMUX
+struct DecodedWebp {
+  int width = 0, height = 0;
+  std::uint32_t loop_count = 1;
+  std::vector<platform::Frame> frames;
+  std::vector<int> end_ms;  // where each frame's shown time ends
+};
+
+// An animated WebP through libwebp's own decoder (FFmpeg's reads stills only).
+DecodedWebp decode_webp(const std::string& bytes) {
+  DecodedWebp out;
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_BGRA;  // 0xAARRGGBB words on a little-endian host
+  options.use_threads = 0;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (!decoder) {
+    ADD_FAILURE() << "not an animated WebP";
+    return out;
+  }
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  out.width = int(info.canvas_width);
+  out.height = int(info.canvas_height);
+  out.loop_count = info.loop_count;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    int end_ms = 0;
+    if (!WebPAnimDecoderGetNext(decoder, &pixels, &end_ms)) {
+      ADD_FAILURE() << "a damaged frame";
+      break;
+    }
+    platform::Frame f;
+    f.width = out.width;
+    f.height = out.height;
+    f.pixels.resize(std::size_t(f.width) * std::size_t(f.height));
+    std::memcpy(f.pixels.data(), pixels, f.pixels.size() * 4);
+    out.frames.push_back(std::move(f));
+    out.end_ms.push_back(end_ms);
+  }
+  WebPAnimDecoderDelete(decoder);
+  return out;
+}
+#endif
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -187,12 +248,73 @@ TEST_F(Record, WebmIsVp9WithOpus) {
   EXPECT_EQ(d.frames.size(), 60u);
 }
 
+// The time from the first frame's start to the last frame's end in the
+// lossless recording of the same run: what an animation must last.
+double recorded_seconds(const Decoded& d) {
+  const auto& t = d.frame_seconds;
+  return t.back() - t.front() + (t.back() - t[t.size() - 2]);
+}
+
+TEST_F(Record, GifHoldsThePicturesShotSawInTheirOwnColours) {
+  MemoryOutput out, again, reference;
+  ASSERT_EQ(record("run.gif", out), kStatusRunAborted) << err_;
+  const Decoded d = decode((dir_ / "run.gif").string());
+  EXPECT_EQ(d.video_codec, "gif");
+  EXPECT_EQ(d.audio_codec, "");  // silent
+  ASSERT_GE(d.frames.size(), 2u);
+  for (const auto& f : d.frames) {
+    ASSERT_EQ(f.width, kRecordWidth);
+    ASSERT_EQ(f.height, kRecordHeight);
+  }
+  // Lossless: the DOS prompt's 4:3 picture first, the reader's frame last.
+  EXPECT_TRUE(d.frames.front().pixels ==
+              fit_frame(out.shots.at("first"), kRecordWidth, kRecordHeight).pixels);
+  EXPECT_TRUE(d.frames.back().pixels == out.shots.at("last").pixels);
+  // A frame only for a change, each shown 2/100 s or more.
+  for (std::size_t i = 1; i < d.frames.size(); ++i) {
+    EXPECT_FALSE(d.frames[i].pixels == d.frames[i - 1].pixels) << "frame " << i << " repeats the one before";
+    EXPECT_GE(d.frame_seconds[i] - d.frame_seconds[i - 1], 0.0199) << "frame " << i;
+  }
+  // As long as the retraces recorded, to within a frame.
+  ASSERT_EQ(record("reference.mkv", reference), kStatusRunAborted) << err_;
+  const double expected = recorded_seconds(decode((dir_ / "reference.mkv").string(), false));
+  EXPECT_NEAR(d.end_seconds - d.frame_seconds.front(), expected, 1 / 59.94);
+  // And the same file on every run.
+  record("again.gif", again);
+  EXPECT_TRUE(file_bytes(dir_ / "run.gif") == file_bytes(dir_ / "again.gif"));
+}
+
+TEST_F(Record, WebpIsLosslessAndLoopsForEver) {
+#if KELVO_HAVE_WEBPDEMUX
+  MemoryOutput out, again, reference;
+  ASSERT_EQ(record("run.webp", out), kStatusRunAborted) << err_;
+  const std::string bytes = file_bytes(dir_ / "run.webp");
+  const DecodedWebp d = decode_webp(bytes);
+  EXPECT_EQ(d.width, kRecordWidth);
+  EXPECT_EQ(d.height, kRecordHeight);
+  EXPECT_EQ(d.loop_count, 0u);
+  ASSERT_GE(d.frames.size(), 2u);
+  EXPECT_TRUE(d.frames.front().pixels ==
+              fit_frame(out.shots.at("first"), kRecordWidth, kRecordHeight).pixels);
+  EXPECT_TRUE(d.frames.back().pixels == out.shots.at("last").pixels);
+  ASSERT_EQ(record("reference.mkv", reference), kStatusRunAborted) << err_;
+  const double expected = recorded_seconds(decode((dir_ / "reference.mkv").string(), false));
+  EXPECT_NEAR(d.end_ms.back() / 1000.0, expected, 1 / 59.94);
+  record("again.webp", again);
+  EXPECT_TRUE(bytes == file_bytes(dir_ / "again.webp"));
+#else
+  GTEST_SKIP() << "built without libwebpdemux (libwebp-dev), which decodes animated WebP";
+#endif
+}
+
 TEST(RecordOptions, OnlyContainersTheRecorderWrites) {
-  EXPECT_TRUE(parse_options(std::vector<std::string_view>{"--record", "x.MKV"}).ok());
-  EXPECT_TRUE(parse_options(std::vector<std::string_view>{"--record", "x.webm"}).ok());
-  const ParseResult gif = parse_options(std::vector<std::string_view>{"--record", "x.gif"});
-  ASSERT_FALSE(gif.ok());
-  EXPECT_NE(gif.error.find("--record"), std::string::npos);
+  for (const char* name : {"x.MKV", "x.webm", "x.gif", "x.WebP"})
+    EXPECT_TRUE(parse_options(std::vector<std::string_view>{"--record", name}).ok()) << name;
+  for (const char* name : {"x.avi", "x.png", "gif", "x.gif.txt"}) {
+    const ParseResult refused = parse_options(std::vector<std::string_view>{"--record", name});
+    ASSERT_FALSE(refused.ok()) << name;
+    EXPECT_NE(refused.error.find("--record"), std::string::npos);
+  }
 }
 
 TEST(FitFrame, NearestNeighbourOfTheSourcePixel) {
