@@ -1,6 +1,8 @@
 // kelvo-make's speed: building the sample issue from its sources (manifest,
-// text layout, ANSI art, picture checks, shortest packing, scrambling), and
-// the shortest packing of one page on its own.
+// text layout, ANSI art, picture checks, shortest packing, scrambling), the
+// shortest packing of one page on its own, and previews of every page of
+// the sample issue from one run of the reader (the frames alone, and on a
+// contact sheet).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,7 +10,11 @@
 #include "formats/archive_key.h"
 #include "tools/kelvo-make/issue.h"
 #include "tools/kelvo-make/manifest.h"
+#include "tools/kelvo-make/issue_reader.h"
 #include "tools/kelvo-make/page_coding.h"
+#include "tools/kelvo-make/preview_pages.h"
+#include "tools/kelvo-make/preview_sheet.h"
+#include "tools/kelvo-make/preview_walk.h"
 #include "tools/toolkit/files.h"
 
 namespace {
@@ -47,5 +53,27 @@ void BM_PackPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PackPage)->Unit(benchmark::kMicrosecond);
+
+// Every page of the sample issue; with state.range(0) the frames go onto a
+// contact sheet (written to /dev/null), without it they are only handed over.
+void BM_PreviewEveryPage(benchmark::State& state) {
+  const std::string issue = std::string(KELVO_BINARY_DIR) + "/kelvo17.exe";
+  const auto key = kelvo::formats::kDefaultArchiveKey;
+  const std::vector<PagePlace> places =
+      every_page(shown_page_counts(read_issue(kelvo::toolkit::read_file(issue), key)), std::nullopt, issue);
+  for (auto _ : state) {
+    std::optional<ContactSheet> sheet;
+    if (state.range(0)) sheet.emplace("/dev/null", "sheet", places.size());
+    walk_pages(issue, issue, key, places, [&](std::size_t, const PagePlace& place, const kelvo::platform::Frame& frame) {
+      if (sheet) sheet->add(page_label(place), frame);
+      benchmark::DoNotOptimize(frame.pixels.data());
+    });
+    if (sheet) sheet->finish();
+  }
+  state.counters["pages"] = static_cast<double>(places.size());
+  state.counters["pages_per_s"] =
+      benchmark::Counter(static_cast<double>(places.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PreviewEveryPage)->ArgName("sheet")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,6 +53,7 @@ constexpr OptionSpec kOptions[] = {
     {"--sound", Takes::Value},         {"--wav", Takes::Value},          {"--module", Takes::Value},
     {"--help", Takes::Nothing},        {"--version", Takes::Nothing},    {"--env", Takes::Value},
     {"--fit", Takes::Value},           {"--record", Takes::Value},       {"--aspect", Takes::Nothing},
+    {"--still-clock", Takes::Nothing},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -94,6 +95,8 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     auto hms = parse_clock(value);
     if (!hms) return bad("expected a time of day as HH:MM:SS (00:00:00 to 23:59:59)");
     o.clock_hms = *hms;
+  } else if (name == "--still-clock") {
+    o.still_clock = true;
   } else if (name == "--magazine") {
     if (value.empty()) return bad("expected a file name");
     o.magazine = std::string(value);
@@ -264,6 +267,8 @@ std::string usage_text() {
          "      --scroll-lock       Scroll Lock is on at boot (no fades, no waits)\n"
          "      --clock HH:MM:SS    the CMOS clock's time at boot (default: the host's\n"
          "                          local time; 12:00:00 in a headless run)\n"
+         "      --still-clock       the CMOS clock stands at its time at boot, so\n"
+         "                          shots do not depend on when they were taken\n"
          "      --magazine PATH     open PATH as the reader's \"kelvo17.exe\"\n"
          "      --key HEX           the archive's scrambling key, four hex digits\n"
          "      --sound CARD        the sound card: none, sb, sbpro, sb16, pas,\n"

@@ -53,6 +53,7 @@ struct Options {
   std::optional<std::uint64_t> max_frames;  // --max-frames N, frames >= 1
   bool scroll_lock = false;
   std::optional<std::array<int, 3>> clock_hms;  // --clock HH:MM:SS
+  bool still_clock = false;                     // --still-clock: the CMOS clock stands at its boot time
   std::string magazine;  // --magazine PATH; empty: "kelvo17.exe" in the current directory
   int scale = 0;         // --scale N, 1..kMaxScale; 0: the window picks
   Fit fit = Fit::Integer;  // --fit integer|sharp

@@ -50,6 +50,7 @@ HostInputs load_inputs(const Options& o, platform::Clock::Mode clock_mode) {
   in.pc.clock_mode = clock_mode;
   in.pc.scroll_lock = o.scroll_lock;
   in.pc.clock_hms = o.clock_hms;
+  in.pc.clock_still = o.still_clock;
   in.pc.command_line = o.command_line();
   in.pc.command_tail = o.command_tail();
   in.pc.sound = o.sound;

@@ -9,6 +9,8 @@ namespace kelvo::platform {
 
 namespace {
 constexpr std::uint32_t kSecondsPerDay = 86400;
+constexpr std::uint8_t kStatusARunning = 0x26;  // divider 010b (32768 Hz time base), rate 6 (1024 Hz)
+constexpr std::uint8_t kStatusAStill = 0x66;    // divider 110b: held in reset, the clock stands
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
 std::int64_t days_from_civil(int y, int m, int d) {
@@ -33,7 +35,7 @@ void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
 }
 }  // namespace
 
-Cmos::Cmos(Machine& machine, const PcOptions& options) : m_(machine) {
+Cmos::Cmos(Machine& machine, const PcOptions& options) : m_(machine), still_(options.clock_still) {
   m_.attach_ports(0x70, 0x71, this);
   if (options.clock_hms) {
     const auto& hms = *options.clock_hms;
@@ -47,13 +49,14 @@ Cmos::Cmos(Machine& machine, const PcOptions& options) : m_(machine) {
     boot_days_ = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     boot_second_ = std::uint32_t(local.tm_hour * 3600 + local.tm_min * 60 + (local.tm_sec % 60));
   }
-  ram_[0x0A] = 0x26;
+  ram_[0x0A] = still_ ? kStatusAStill : kStatusARunning;
   ram_[0x0B] = 0x02;
   ram_[0x0D] = 0x80;
 }
 
 Cmos::Time Cmos::now_time() const {
-  const std::uint64_t total = std::uint64_t(boot_second_) + m_.now() / kPicosPerSecond;
+  const std::uint64_t elapsed_seconds = still_ ? 0 : m_.now() / kPicosPerSecond;
+  const std::uint64_t total = std::uint64_t(boot_second_) + elapsed_seconds;
   const std::int64_t days = boot_days_ + std::int64_t(total / kSecondsPerDay);
   const auto sod = std::uint32_t(total % kSecondsPerDay);
   Time t{};
@@ -95,7 +98,7 @@ std::uint8_t Cmos::read_register(std::uint8_t reg) const {
     case 0x32: return encode(now_time().year / 100);
     case 0x0A: {
       const Picos into_second = m_.now() % kPicosPerSecond;
-      const bool uip = into_second >= kPicosPerSecond - kUpdateWindow;
+      const bool uip = !still_ && into_second >= kPicosPerSecond - kUpdateWindow;
       return std::uint8_t((ram_[0x0A] & 0x7F) | (uip ? 0x80 : 0));
     }
     default: return ram_[reg];
@@ -112,7 +115,7 @@ void Cmos::release_raw(std::uint8_t reg) {
   reg &= 0x7F;
   held_[reg] = false;
   // The status registers keep their boot values underneath.
-  if (reg == 0x0A) ram_[reg] = 0x26;
+  if (reg == 0x0A) ram_[reg] = still_ ? kStatusAStill : kStatusARunning;
   if (reg == 0x0B) ram_[reg] = 0x02;
   if (reg == 0x0D) ram_[reg] = 0x80;
 }
@@ -138,8 +141,9 @@ void Cmos::port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 Picos Cmos::next_change(std::uint16_t port, Picos now) {
-  // Registers that never change by themselves are polled as they are.
-  if (port != 0x71 || (held_[index_] && index_ != 0x0A)) return now;
+  // Registers that never change by themselves are polled as they are; on a
+  // still clock that is all of them.
+  if (port != 0x71 || still_ || (held_[index_] && index_ != 0x0A)) return now;
   // Every time and date register changes only at a second boundary; status
   // A also at the start of the update window.
   const Picos second_start = now - now % kPicosPerSecond;

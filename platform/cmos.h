@@ -15,7 +15,12 @@
 // The time starts at the host's local time at boot (or the time the options
 // give, on 1 January 1994) and runs with the machine clock, whole seconds
 // from the boot's first moment: the clock reads one second later one second
-// of machine time later, in virtual time the same on every run.
+// of machine time later, in virtual time the same on every run. A still
+// clock (PcOptions::clock_still) is one whose oscillator's divider is held
+// in reset: status A reads 66h (divider bits 110b), no update is ever in
+// progress, and time and date read their boot values for as long as the
+// machine runs. Host tools take it for frames that must not depend on how
+// long the way to them took.
 //
 // A held byte (set_raw from tests, or any write to port 71h) replaces the
 // register's value until release_raw: the clock keeps running underneath,
@@ -69,6 +74,7 @@ class Cmos : public PortDevice {
   Machine& m_;
   std::int64_t boot_days_ = 0;     // days since 1970-01-01 at boot
   std::uint32_t boot_second_ = 0;  // seconds since midnight at boot
+  bool still_ = false;             // the divider held in reset: no second ever passes
   std::uint8_t index_ = 0;
   bool nmi_masked_ = false;
   std::array<std::uint8_t, 128> ram_{};

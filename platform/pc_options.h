@@ -15,6 +15,7 @@ struct PcOptions {
   Clock::Mode clock_mode = Clock::Mode::Virtual;
   bool scroll_lock = false;                       // lock state of the key at boot
   std::optional<std::array<int, 3>> clock_hms;    // --clock HH:MM:SS; none: host local time
+  bool clock_still = false;                       // the CMOS clock stands at its boot time
   std::string host_dir = ".";                     // DOS's current directory on the host
   std::string command_line = "kelvo17";           // what the DOS prompt shows was typed
   std::string command_tail;                       // the program's arguments, as DOS passes them

@@ -165,6 +165,27 @@ TEST_F(Headless, AspectSavesShotsAtTheirFourThirdsShape) {
   EXPECT_EQ(shaped.out.shots.at("frame").height, 480);
 }
 
+// The clock's large digits stand in rows 27 and 28 from column 65: with
+// --still-clock they show the boot time however many seconds pass, without
+// it they move on.
+TEST_F(Headless, StillClockShowsItsBootTimeHoweverLongTheWay) {
+  const auto clock_cells = [](const std::vector<std::uint8_t>& page) {
+    std::vector<std::uint8_t> cells;
+    for (int row = 27; row <= 28; ++row)
+      for (int col = 65; col < 80; ++col) cells.push_back(page.at(std::size_t(row) * 160 + std::size_t(col) * 2));
+    return cells;
+  };
+  for (const bool still : {true, false}) {
+    std::vector<std::string_view> args{"--headless", "--scroll-lock", "--sound", "none", "--clock", "08:15:30",
+                                       "--magazine", issue, "--script", "idle text:early wait:300 text:late esc"};
+    if (still) args.push_back("--still-clock");
+    RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto early = clock_cells(r.out.texts.at("early")), late = clock_cells(r.out.texts.at("late"));
+    EXPECT_EQ(early == late, still) << (still ? "the still clock moved" : "the running clock stood");
+  }
+}
+
 std::vector<char> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

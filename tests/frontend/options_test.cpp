@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, ValuesOfHostOptions) {
   ParseResult r = parse({"--headless", "--script", "wait:5 esc", "--max-frames=900", "--scroll-lock",
-                         "--clock", "07:05:09", "--magazine", "issue2.exe", "--scale", "3", "--fullscreen",
+                         "--clock", "07:05:09", "--still-clock", "--magazine", "issue2.exe", "--scale", "3", "--fullscreen",
                          "--sound", "sbpro:220,7,1", "--wav", "out.wav", "--module", "song.kmi"});
   ASSERT_TRUE(r.ok()) << r.error;
   const Options& o = r.options;
@@ -69,6 +69,7 @@ TEST(Options, ValuesOfHostOptions) {
   EXPECT_TRUE(o.scroll_lock);
   ASSERT_TRUE(o.clock_hms);
   EXPECT_EQ(*o.clock_hms, (std::array<int, 3>{7, 5, 9}));
+  EXPECT_TRUE(o.still_clock);
   EXPECT_EQ(o.magazine, "issue2.exe");
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.fullscreen);

@@ -38,11 +38,12 @@ Options parse(std::vector<std::string_view> args) {
 TEST(Session, OptionsReachThePcAndTheProgram) {
   const std::vector<std::uint8_t> image = module_bytes(1000);
   std::string module = write_bytes("session_test_module.kmi", image);
-  HostInputs in = load_inputs(parse({"--scroll-lock", "--clock", "23:59:58", "--key", "0x1234", "--sound",
+  HostInputs in = load_inputs(parse({"--scroll-lock", "--clock", "23:59:58", "--still-clock", "--key", "0x1234", "--sound",
                                      "pas16", "--module", module, "--script", "f1 wait:3", "x/cy", "/C"}),
                               platform::Clock::Mode::Virtual);
   EXPECT_TRUE(in.pc.scroll_lock);
   EXPECT_EQ(in.pc.clock_hms, (std::array<int, 3>{23, 59, 58}));
+  EXPECT_TRUE(in.pc.clock_still);
   EXPECT_EQ(in.pc.command_tail, " x/cy /C");
   EXPECT_EQ(in.pc.command_line, "kelvo17 x/cy /C");
   EXPECT_EQ(in.pc.sound.card, platform::CardKind::Pas16);
@@ -57,6 +58,7 @@ TEST(Session, DefaultsLeaveTheProgramItsOwn) {
   EXPECT_EQ(in.program.archive_key, ProgramOptions{}.archive_key);
   EXPECT_TRUE(in.program.module_image.empty());
   EXPECT_FALSE(in.pc.clock_hms);
+  EXPECT_FALSE(in.pc.clock_still);
   EXPECT_EQ(in.pc.command_tail, "");
 }
 

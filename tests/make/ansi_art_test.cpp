@@ -233,5 +233,51 @@ TEST(AnsiReader, ReadsWhatTheSauceRecordSays) {
   EXPECT_FALSE(read_ansi(Bytes{'X'}, "n.ans").sauce.present);
 }
 
+// Lines as wide as the SAUCE record says the art was drawn: an ANSI viewer
+// set to that width wraps there, and so do cursor moves' limits; columns
+// behind the page's 80 are cut and counted when they would show anything.
+struct WidthCase {
+  const char* name;
+  unsigned width;  // the SAUCE record's; 0: says nothing
+  std::string art;  // writes 'X' last
+  int row, col;    // where the X lands
+  int cut_cells;
+  const char* first_cut;  // where the first cut cell was written; "" when none
+};
+
+class SauceWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(SauceWidth, LinesWrapWhereTheArtWasDrawnToWrap) {
+  const WidthCase& c = GetParam();
+  const std::string text = c.art + "\x1a" + sauce_record(0x00, c.width, "IBM VGA");
+  const AnsiReadResult r = read_ansi(Bytes(text.begin(), text.end()), "w.ans");
+  ASSERT_FALSE(r.pages.empty());
+  EXPECT_EQ(r.columns, c.width == 0 ? 80 : static_cast<int>(c.width));
+  EXPECT_EQ(r.pages[0].ch(c.row, c.col), 'X');
+  int xs = 0;
+  for (const ScreenPage& page : r.pages)
+    for (int row = 0; row < kPageRows; ++row)
+      for (int col = 0; col < kPageColumns; ++col) xs += page.ch(row, col) == 'X';
+  EXPECT_EQ(xs, 1) << "the X stands once, where it was drawn";
+  EXPECT_EQ(r.cut_cells, c.cut_cells);
+  EXPECT_EQ(c.cut_cells > 0 ? r.first_cut.str() : "", c.first_cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, SauceWidth,
+    ::testing::Values(
+        WidthCase{"NotSaidIsEighty", 0, std::string(80, '=') + "X", 1, 0, 0, ""},
+        WidthCase{"FortyWrapsAt40", 40, std::string(40, '=') + "X", 1, 0, 0, ""},
+        WidthCase{"FortyRowsStackWithoutLineEnds", 40, std::string(40, 'a') + std::string(40, 'b') + "X", 2, 0, 0, ""},
+        WidthCase{"FortyCursorForwardStopsAtColumn40", 40, "\x1b[99CX", 0, 39, 0, ""},
+        WidthCase{"FortyCursorPositionStopsAtColumn40", 40, "\x1b[3;70HX", 2, 39, 0, ""},
+        WidthCase{"FortyTabStopsAtColumn40", 40, std::string(38, ' ') + "\tX", 0, 39, 0, ""},
+        WidthCase{"HundredWrapsAt100AndCutsWhatIsBehind80", 100, std::string(100, '=') + "X", 1, 0, 20, "w.ans:1:81"},
+        WidthCase{"HundredCutsNothingThatShowsNothing", 100, std::string(80, '=') + std::string(20, ' ') + "X", 1, 0, 0, ""},
+        WidthCase{"HundredCutsColouredBlanks", 100, std::string(90, ' ') + "\x1b[44m  \x1b[0m" + std::string(8, ' ') + "X", 1, 0, 2, "w.ans:1:96"},
+        WidthCase{"HundredCursorForwardGoesBehind80", 100, "\x1b[95CX\r\nX", 1, 0, 1, "w.ans:1:6"},
+        WidthCase{"WideEraseToTheEndCutsColouredCells", 132, "\x1b[44m\x1b[K\x1b[0m\r\nX", 1, 0, 52, "w.ans:1:6"}),
+    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kelvo::make

@@ -101,5 +101,44 @@ TEST(SauceRecords, AreReportedWhereTheySaySomethingTheReaderShowsOtherwise) {
   EXPECT_NE(err.find("drawn 100 columns wide"), std::string::npos) << err;
 }
 
+// Art drawn wider than the page: the build says where the first cut cell
+// was written and how many there are; art that keeps within 80 columns, or
+// is narrower, builds with a note only.
+TEST(SauceRecords, ArtWiderThanThePageIsReportedWhereItIsCut) {
+  struct Case {
+    const char* name;
+    int width;
+    std::string art;
+    const char* says;  // on stderr
+    bool warned;
+  };
+  const Case cases[] = {
+      {"cut", 120, "ab\r\n" + std::string(100, '#'),
+       "art.ans:2:81: warning: its SAUCE record says it was drawn 120 columns wide; its lines wrap at column 120, "
+       "and the page shows columns 1 to 80: 20 cell(s) behind column 80 are cut",
+       true},
+      {"within 80", 120, std::string(80, '#'), "art.ans: its SAUCE record says it was drawn 120 columns wide; "
+       "its lines wrap at column 120; nothing is drawn behind the page's column 80", false},
+      {"narrow", 40, std::string(50, '#'), "art.ans: its SAUCE record says it was drawn 40 columns wide; its lines "
+       "wrap at column 40, as it was drawn", false},
+  };
+  for (const Case& c : cases) {
+    toolkit::testing::TempDir dir;
+    std::string sauce(128, '\0');
+    sauce.replace(0, 7, "SAUCE00");
+    sauce[94] = 1;
+    sauce[95] = 1;
+    sauce[96] = static_cast<char>(c.width);
+    dir.write("art.ans", c.art + "\x1a" + sauce);
+    dir.write("issue.toml", "[[article]]\ntitle = \"Art\"\npages = [ \"art.ans\" ]\n");
+    testing::internal::CaptureStderr();
+    const int status = cmd_build({(dir / "issue.toml").string(), "-o", (dir / "out.exe").string()});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find(": warning:") != std::string::npos, c.warned) << c.name << ": " << err;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::make

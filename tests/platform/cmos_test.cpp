@@ -109,6 +109,23 @@ TEST_F(CmosFixture, TwelveHourAndBinaryFormatsFollowStatusB) {
   EXPECT_EQ(reg(0x00), 9);
 }
 
+// A still clock reads its boot time however long the machine runs, through
+// the update window and past midnight's second, and says why in status A.
+TEST_F(CmosFixture, StillClockStandsAtItsBootTime) {
+  options.clock_still = true;
+  boot(23, 59, 59);
+  const std::uint8_t day = reg(0x07);
+  for (const Picos t : {Picos{0}, kPicosPerSecond - kPicosPerMicro * 100, kPicosPerSecond, 3700 * kPicosPerSecond}) {
+    at(t);
+    EXPECT_EQ(reg(0x00), 0x59) << "at " << t;
+    EXPECT_EQ(reg(0x02), 0x59) << "at " << t;
+    EXPECT_EQ(reg(0x04), 0x23) << "at " << t;
+    EXPECT_EQ(reg(0x07), day) << "at " << t;
+    EXPECT_EQ(reg(0x0A), 0x66) << "divider held in reset, never an update in progress, at " << t;
+  }
+  EXPECT_EQ(cmos->seconds_of_day(), 86399u);
+}
+
 TEST(CmosHost, WithoutAClockOptionTheTimeIsAValidBcdTimeOfDay) {
   Machine m;
   PcOptions options;

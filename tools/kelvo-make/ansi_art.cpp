@@ -50,10 +50,19 @@ void apply_sgr(Pen& pen, const std::vector<int>& params) {
   }
 }
 
+// A cell shows nothing when it is a blank glyph on black paper.
+bool shows_something(std::uint8_t ch, std::uint8_t attribute) {
+  const bool blank_glyph = ch == ' ' || ch == 0x00 || ch == 0xFF;
+  return !blank_glyph || (attribute & 0xF0) != 0;
+}
+
 class Canvas {
  public:
-
   void put(int row, int col, std::uint8_t ch, std::uint8_t attribute, const SourcePos& at) {
+    if (col >= kPageColumns) {
+      if (shows_something(ch, attribute)) cut(1, at);
+      return;
+    }
     if (row >= kMaxRows)
       throw MakeError(at, "the art reaches row " + std::to_string(row + 1) + "; an article holds " +
                               std::to_string(kMaxPagesPerArticle) + " pages of 25 rows");
@@ -64,6 +73,12 @@ class Canvas {
     if (attribute & 0x80) {
       if (result_.bit7_cells++ == 0) result_.first_bit7 = at;
     }
+  }
+  // `cells` cells behind the page's last column that showed something.
+  void cut(int cells, const SourcePos& at) {
+    if (cells <= 0) return;
+    if (result_.cut_cells == 0) result_.first_cut = at;
+    result_.cut_cells += cells;
   }
   AnsiReadResult finish() {
     result_.pages = std::move(pages_);
@@ -158,6 +173,10 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
     converted = utf8_art_to_cp437(data, file);
     data = converted;
   }
+  // Lines are as wide as the art was drawn, as a viewer set to that width
+  // shows them; the page holds the first 80 columns of them.
+  const SauceInfo sauce = read_sauce(raw);
+  const int columns = sauce.width > 0 ? static_cast<int>(sauce.width) : kPageColumns;
   Canvas canvas;
   Pen pen;
   int row = 0, col = 0, saved_row = 0, saved_col = 0;
@@ -176,7 +195,7 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
       ++line;
       line_start = static_cast<int>(i) + 1;
     } else if (b == '\t') {
-      col = std::min(kPageColumns - 1, (col / 8 + 1) * 8);
+      col = std::min(columns - 1, (col / 8 + 1) * 8);
     } else if (b == kEsc && i + 1 < data.size() && data[i + 1] == '[') {
       const std::size_t start = i;
       std::size_t j = i + 2;
@@ -199,12 +218,12 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
         case 'm': apply_sgr(pen, params); break;
         case 'A': row = std::max(0, row - n); break;
         case 'B': row += n; break;
-        case 'C': col = std::min(kPageColumns - 1, col + n); break;
+        case 'C': col = std::min(columns - 1, col + n); break;
         case 'D': col = std::max(0, col - n); break;
         case 'H':
         case 'f':
           row = (params.size() >= 1 && params[0] > 0 ? params[0] : 1) - 1;
-          col = std::min(kPageColumns, params.size() >= 2 && params[1] > 0 ? params[1] : 1) - 1;
+          col = std::min(columns, params.size() >= 2 && params[1] > 0 ? params[1] : 1) - 1;
           break;
         case 's': saved_row = row; saved_col = col; break;
         case 'u': row = saved_row; col = saved_col; break;
@@ -212,14 +231,15 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
           if (!params.empty() && params[0] == 2) { row = 0; col = 0; }
           break;
         case 'K':
-          for (int c = col; c < kPageColumns; ++c) canvas.put(row, c, ' ', pen.attribute(), pos(start));
+          for (int c = col; c < std::min(columns, kPageColumns); ++c) canvas.put(row, c, ' ', pen.attribute(), pos(start));
+          if (shows_something(' ', pen.attribute())) canvas.cut(columns - std::max(col, kPageColumns), pos(start));
           break;
         default: break;  // modes (ESC[?7h and the like) change nothing on a page
       }
       i = j;
     } else {
       canvas.put(row, col, b, pen.attribute(), pos(i));
-      if (++col == kPageColumns) {
+      if (++col == columns) {
         col = 0;
         ++row;
       }
@@ -227,7 +247,8 @@ AnsiReadResult read_ansi(std::span<const std::uint8_t> raw, const std::string& f
   }
   AnsiReadResult result = canvas.finish();
   result.utf8 = utf8;
-  result.sauce = read_sauce(raw);
+  result.sauce = sauce;
+  result.columns = columns;
   if (result.pages.empty()) result.pages.emplace_back();
   return result;
 }

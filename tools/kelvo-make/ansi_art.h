@@ -6,11 +6,16 @@
 // CUU/CUD/CUF/CUB (A/B/C/D), CUP (H and f), ESC[s / ESC[u, ESC[2J (clear and
 // home), ESC[K (erase to the end of the line); other sequences are skipped.
 // CR returns to column 0, LF goes to the next line at column 0, TAB to the
-// next multiple of 8; every other byte is a glyph. Writing column 80 wraps to
-// the next line. A file that is valid UTF-8 and holds box-drawing or block
+// next multiple of 8; every other byte is a glyph. Writing the last column
+// wraps to the next line. Lines are as wide as the SAUCE record's character
+// width says (80 when it says nothing), as an ANSI viewer set to that width
+// lays them out: art drawn 40 columns wide wraps at column 40, art drawn 132
+// wide at column 132, and the columns behind the page's 80 are cut (and
+// counted). A file that is valid UTF-8 and holds box-drawing or block
 // characters is UTF-8 art (as today's editors save it) and is converted to
-// code page 437 first, typographic punctuation to its nearest form. A SAUCE record (with its comment block) and everything from
-// the first ^Z on are ignored. Rows 25 and beyond start further pages.
+// code page 437 first, typographic punctuation to its nearest form. The
+// SAUCE record (with its comment block) and everything from the first ^Z on
+// are not drawn. Rows 25 and beyond start further pages.
 //
 // Attributes are taken as they stand: bold sets ink bit 3, blink or a bright
 // background sets bit 7, which in the magazine selects its own font. Cells
@@ -49,6 +54,12 @@ struct AnsiReadResult {
   int bit7_cells = 0;
   bool utf8 = false;  // the file was UTF-8 (found by its box drawing) and converted
   SauceInfo sauce;
+  int columns = 80;  // where lines wrap: the SAUCE record's width, or 80
+  // Cells written behind column 80 that would show something (a glyph, or
+  // a paper other than black), which the page cannot hold; and where the
+  // first of them was written.
+  int cut_cells = 0;
+  SourcePos first_cut;
 };
 
 AnsiReadResult read_ansi(std::span<const std::uint8_t> data, const std::string& file);

@@ -37,19 +37,6 @@ A damaged issue is reported (as 'list' does) and nothing is written.
 DIR must be new or empty unless --force is given.
 )";
 
-// Refuses a DIR that holds anything unless the user said --force: an
-// earlier unpack's issue.toml may carry edits nobody meant to lose.
-void check_output_dir(const std::filesystem::path& dir, bool force) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(dir, ec);
-  if (!std::filesystem::exists(status)) return;
-  if (!std::filesystem::is_directory(status))
-    throw MakeError(SourcePos{dir.string()}, "is not a directory to unpack into");
-  if (!force && !std::filesystem::is_empty(dir, ec))
-    throw MakeError(SourcePos{dir.string()},
-                    "is not empty; --force unpacks into it anyway, replacing only the files unpack writes");
-}
-
 }  // namespace
 
 std::string unpacked_page_name(std::size_t article, std::size_t page) {
@@ -96,7 +83,10 @@ int cmd_unpack(const Args& args) {
   const std::string path = line.args.operands[0];
   const std::string out_dir = *line.args.value("--output");
   try {
-    check_output_dir(out_dir, line.args.has("--force"));
+    // A DIR holding anything is refused unless the user said --force: an
+    // earlier unpack's issue.toml may carry edits nobody meant to lose.
+    toolkit::check_output_folder(out_dir, line.args.has("--force"), "to unpack into",
+                                 "--force unpacks into it anyway, replacing only the files unpack writes");
     const toolkit::InputFile file(path);
     const ReadIssue read = read_issue(issue_source(file), *key);
     if (!read.whole()) {

@@ -231,12 +231,21 @@ Issue assemble_issue(const Manifest& manifest, const std::filesystem::path& base
                                "own_font = true on the page if that is meant");
         // The SAUCE record's font and width: the reader draws 80 columns in
         // its 8x16 ROM font (and its own), whatever the art was drawn for.
+        // Lines wrap where the art was drawn to wrap; what lies behind the
+        // page's 80 columns is lost, and said so.
         if (!art.sauce.font.empty() && art.sauce.font != "IBM VGA" && art.sauce.font != "IBM VGA 437")
           diagnostics.warn(SourcePos{name}, "its SAUCE record asks for the font \"" + art.sauce.font +
                                                 "\"; the reader shows the art in its 8x16 code page 437 font");
-        if (art.sauce.width != 0 && art.sauce.width != kPageColumns)
-          diagnostics.warn(SourcePos{name}, "its SAUCE record says it was drawn " + std::to_string(art.sauce.width) +
-                                                " columns wide; the reader's pages are 80 columns, and lines wrap there");
+        const std::string drawn = "its SAUCE record says it was drawn " + std::to_string(art.columns) +
+                                  " columns wide; its lines wrap at column " + std::to_string(art.columns);
+        if (art.cut_cells > 0)
+          diagnostics.warn(art.first_cut, drawn + ", and the page shows columns 1 to 80: " +
+                                               std::to_string(art.cut_cells) +
+                                               " cell(s) behind column 80 are cut, the first written here");
+        else if (art.columns != kPageColumns)
+          diagnostics.note(SourcePos{name}, drawn + (art.columns > kPageColumns
+                                                         ? "; nothing is drawn behind the page's column 80"
+                                                         : ", as it was drawn"));
         screens = std::move(art.pages);
       } else if (ext == ".bin") {
         if (data.size() != kPageCells * 2)

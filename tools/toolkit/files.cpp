@@ -202,6 +202,17 @@ std::filesystem::path output_target(const std::filesystem::path& path) {
   return real;
 }
 
+void check_output_folder(const std::filesystem::path& dir, bool force, std::string_view purpose,
+                         std::string_view force_says) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(dir, ec);
+  if (!std::filesystem::exists(status)) return;
+  if (!std::filesystem::is_directory(status))
+    throw ToolError(SourcePos{dir.string()}, "is not a directory " + std::string(purpose));
+  if (!force && !std::filesystem::is_empty(dir, ec))
+    throw ToolError(SourcePos{dir.string()}, "is not empty; " + std::string(force_says));
+}
+
 void refuse_same_file(const std::filesystem::path& output, const std::filesystem::path& input) {
   struct stat out {}, in {};
   if (::stat(output.c_str(), &out) != 0 || ::stat(input.c_str(), &in) != 0) return;  // nothing to destroy

@@ -58,6 +58,14 @@ class InputFile {
 // dangling link or a missing folder is a ToolError naming `path`.
 std::filesystem::path output_target(const std::filesystem::path& path);
 
+// Checks a folder a tool is to write several files into, before anything is
+// written: it may be missing (the tool makes it) or an empty directory; one
+// that holds anything is refused unless `force` ("DIR: is not empty; " and
+// `force_says`, which tells what --force would do), and anything that is no
+// directory is refused ("DIR: is not a directory " and `purpose`).
+void check_output_folder(const std::filesystem::path& dir, bool force, std::string_view purpose,
+                         std::string_view force_says);
+
 // Throws when `output` is the very file `input` is (same device and inode,
 // after symlinks): writing it would destroy what is being read.
 void refuse_same_file(const std::filesystem::path& output, const std::filesystem::path& input);
