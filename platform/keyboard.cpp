@@ -46,6 +46,7 @@ void Keyboard::enqueue(std::uint8_t byte) {
 
 void Keyboard::schedule(Picos at) {
   if (next_delivery_ == kNever || at < next_delivery_) next_delivery_ = at;
+  m_.reschedule();  // a key from the host arrives between port accesses
 }
 
 Picos Keyboard::next_event() const {

@@ -113,6 +113,10 @@ class Machine {
   void remove_timed_device(TimedDevice* device);
   // A check point of the given cost.
   void check_point(Picos cost);
+  // A timed device's next_event() may have come earlier by other means than
+  // port I/O or a service (a key from the host, a card started): the next
+  // check point asks every device again.
+  void reschedule() { next_due_ = 0; }
   // Let time pass until t, running devices and interrupts on the way.
   void idle_until(Picos t);
   // The earliest next_event() of the timed devices (kNever when none has
@@ -141,6 +145,11 @@ class Machine {
   std::uint64_t check_points_ = 0;
   int handler_depth_ = 0;
   bool running_devices_ = false;
+  // No timed device is due before this time. Port I/O, services and
+  // reschedule() reset it to 0, so that every path by which a device's next
+  // event can come earlier makes the next check point ask them all; check
+  // points between (the many display memory accesses) skip the devices.
+  Picos next_due_ = 0;
 };
 
 }  // namespace kelvo::platform

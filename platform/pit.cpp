@@ -23,6 +23,7 @@ void Pit::restart(Picos now) {
   ticks_since_start_ = 0;
   counting_ = true;
   next_tick_ = tick_time(1);
+  m_.reschedule();
 }
 
 Picos Pit::tick_time(std::uint64_t k) const {

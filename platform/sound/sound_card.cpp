@@ -67,6 +67,7 @@ std::size_t SoundCard::produce(std::span<std::uint8_t> out) { return dma_.pull(d
 Picos SoundCard::next_event() const { return next_event_; }
 
 void SoundCard::update_next_event() {
+  m_.reschedule();
   if (!running_ || paused_) {
     next_event_ = kNever;
   } else if (host_) {

@@ -81,6 +81,7 @@ void Vga::schedule_next_retrace(Picos now) {
   while (time_of_dot(dot) <= now) dot += frame;
   next_retrace_dot_ = dot;
   next_retrace_time_ = time_of_dot(dot);
+  m_.reschedule();
 }
 
 void Vga::run_until(Picos now) {
