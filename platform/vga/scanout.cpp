@@ -63,14 +63,37 @@ Scanout::Scanout() {
       row_masks_[std::size_t(bits)][std::size_t(i)] = (bits & (0x80 >> i)) ? ~0u : 0u;
 }
 
-std::uint8_t Scanout::phase(const VgaRegisters& r, std::uint64_t frame_number) {
+std::uint8_t Scanout::phase(const VgaRegisters& r, std::uint64_t frame_number, std::uint8_t shown) {
   if (r.seq.screen_off() || !r.attr.palette_in_use() || r.attr.graphics()) return 0;
   const Crtc& crtc = r.crtc;
   const bool cursor_possible = !crtc.cursor_off() && crtc.cursor_start() <= crtc.cursor_end() &&
                                crtc.cursor_start() < crtc.cell_height();
   // The same expressions as render_text's blink_visible and cursor_phase.
-  return std::uint8_t((r.attr.blink() ? ((frame_number >> 4) & 1) : 0) |
-                      (cursor_possible ? ((frame_number >> 3) & 1) << 1 : 0));
+  return std::uint8_t((r.attr.blink() && (shown & 1) ? ((frame_number >> 4) & 1) : 0) |
+                      (cursor_possible && (shown & 2) ? ((frame_number >> 3) & 1) << 1 : 0));
+}
+
+std::uint8_t Scanout::phase_shown(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t) {
+  if (r.seq.screen_off() || !r.attr.palette_in_use() || r.attr.graphics()) return 0;
+  const Crtc& crtc = r.crtc;
+  const bool blink = r.attr.blink();
+  // The cells render_text fetches, row by row.
+  const int fetched = t.display_dots / t.char_width + (pan_dots(r.attr, t.char_width) ? 1 : 0);
+  const int shift = crtc.address_shift();
+  const std::uint8_t* attrs = mem.plane(1);
+  std::uint8_t shown = 0;
+  std::uint32_t cells_address = ~0u;
+  for (int y = 0; y < t.display_lines && shown != 3; ++y) {
+    const ScanLine sl = scan_line(crtc, r.attr, y);
+    if (sl.row_address == cells_address) continue;
+    cells_address = sl.row_address;
+    for (int c = 0; c < fetched; ++c) {
+      const std::uint32_t address = (sl.row_address + std::uint32_t(c)) & 0xFFFF;
+      if (blink && (attrs[(address << shift) & 0xFFFF] & 0x80)) shown |= 1;
+      if (address == crtc.cursor_location()) shown |= 2;
+    }
+  }
+  return shown;
 }
 
 void Scanout::render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,

@@ -31,7 +31,12 @@ class Scanout {
   // frame_number: retraces so far; the blink and cursor phases follow it.
   // phase() is all of it that render() uses, for the registers given: two
   // frame numbers with equal phases give the same picture of the same state.
-  static std::uint8_t phase(const VgaRegisters& r, std::uint64_t frame_number);
+  // `shown` is what phase_shown() says of the same state: a phase the picture
+  // does not show (no cell on screen blinks, the cursor is elsewhere) is 0.
+  static std::uint8_t phase(const VgaRegisters& r, std::uint64_t frame_number, std::uint8_t shown = 3);
+  // Which phases the picture shows at all: bit 0 when a cell on screen has
+  // the blink bit (and blinking is on), bit 1 when the cursor is on screen.
+  static std::uint8_t phase_shown(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t);
   void render(const VgaRegisters& r, const DisplayMemory& mem, const VideoTiming& t,
               std::uint64_t frame_number, Frame& out) const;
 

@@ -50,7 +50,15 @@ class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
   void render(Frame& out) const;
   // A front end scans out again only when this differs from the stamp of
   // the frame it shows: a still page costs nothing but the stamp.
-  PictureStamp picture_stamp() const { return {changes_, Scanout::phase(regs_, retrace_count_)}; }
+  // Blink and cursor phases count only when the picture shows them, so a
+  // page without blinking cells or a cursor on screen stays one picture.
+  PictureStamp picture_stamp() const {
+    if (phase_shown_changes_ != changes_) {
+      phase_shown_ = Scanout::phase_shown(regs_, memory_, timing_);
+      phase_shown_changes_ = changes_;
+    }
+    return {changes_, Scanout::phase(regs_, retrace_count_, phase_shown_)};
+  }
   const VideoTiming& timing() const { return timing_; }
   int width() const { return timing_.display_dots; }
   int height() const { return timing_.display_lines; }
@@ -117,6 +125,9 @@ class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
   Picos next_retrace_time_ = 0;
   std::uint64_t retrace_count_ = 0;
   std::uint64_t changes_ = 0;  // PictureStamp::changes
+  // What Scanout::phase_shown said when changes_ had this value.
+  mutable std::uint64_t phase_shown_changes_ = ~std::uint64_t{0};
+  mutable std::uint8_t phase_shown_ = 3;
   bool scheduled_ = false;
   std::function<void()> listener_;
   VideoBios bios_;

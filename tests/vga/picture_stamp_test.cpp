@@ -126,5 +126,32 @@ TEST_F(PictureStampTest, FollowsTheBlinkAndCursorPhases) {
   }
 }
 
+// Blinking on and the cursor enabled, yet nothing on screen shows either: no
+// shown cell has the blink bit and the cursor sits below the last row (as
+// programs hide it). The retraces leave picture and stamp alone.
+TEST_F(PictureStampTest, StaysWhenNoCellShownBlinksAndTheCursorIsOffScreen) {
+  bios(0x1003, 1);
+  crtc(0x0A, 0x0D);
+  put_cell(0, 0, 'A', 0x1F);
+  put_cell(1, 0, 'B', 0x2E);
+  crtc(0x0E, 0x0F), crtc(0x0F, 0xA0);  // cell 4000: past the 2000 shown
+  const Frame first = frame();
+  const PictureStamp stamp = vga.picture_stamp();
+  for (int i = 0; i < 40; ++i) {
+    next_retrace();
+    ASSERT_EQ(vga.picture_stamp(), stamp) << "at retrace " << i;
+  }
+  EXPECT_EQ(frame().pixels, first.pixels);
+  // The cursor moved onto the screen blinks again, and the stamp follows it.
+  crtc(0x0E, 0x00), crtc(0x0F, 0x05);
+  const PictureStamp on_screen = vga.picture_stamp();
+  bool moved = false;
+  for (int i = 0; i < 16; ++i) {
+    next_retrace();
+    moved = moved || vga.picture_stamp() != on_screen;
+  }
+  EXPECT_TRUE(moved);
+}
+
 }  // namespace
 }  // namespace kelvo::platform::testing
