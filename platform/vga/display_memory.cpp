@@ -53,8 +53,10 @@ void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const S
   // bit): what text mode and most copies use, without the general path's work.
   if (gc.write_mode() == 0 && gc.function() == 0 && gc.enable_set_reset() == 0 && gc.rotate_count() == 0 &&
       gc.bit_mask() == 0xFF) {
-    for (int p = 0; p < 4; ++p)
-      if (planes >> p & 1) planes_[std::size_t(p)][offset] = value;
+    if (planes & 1) planes_[0][offset] = value;
+    if (planes & 2) planes_[1][offset] = value;
+    if (planes & 4) planes_[2][offset] = value;
+    if (planes & 8) planes_[3][offset] = value;
     return;
   }
 
