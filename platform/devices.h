@@ -28,7 +28,10 @@ class TimedDevice {
  public:
   virtual ~TimedDevice() = default;
   // The next moment the device has something to do (raise a line, start a
-  // retrace); kNever when it waits for the program.
+  // retrace); kNever when it waits for the program. The machine asks again
+  // after port I/O, a service or run_until; a device whose next event comes
+  // earlier by any other way (the host queueing a key) calls
+  // Machine::reschedule(), or check points would pass it by.
   virtual Picos next_event() const = 0;
   // Bring the device up to `now`; called at every check point that reaches
   // next_event(), and never with a time earlier than a previous call.
