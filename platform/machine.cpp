@@ -41,14 +41,14 @@ std::uint8_t Machine::in8(std::uint16_t port) {
   check_point(costs.port);
   PortDevice* d = ports_[port];
   const std::uint8_t value = d ? d->port_in(port) : 0xFF;  // an empty bus floats high
-  next_due_ = 0;  // a read may have changed what a device waits for (port 60h)
+  reschedule();  // a read may have changed what a device waits for (port 60h)
   return value;
 }
 
 void Machine::out8(std::uint16_t port, std::uint8_t value) {
   check_point(costs.port);
   if (PortDevice* d = ports_[port]) d->port_out(port, value);
-  next_due_ = 0;
+  reschedule();
 }
 
 void Machine::out16(std::uint16_t port, std::uint16_t value) {
@@ -191,42 +191,39 @@ void Machine::int86(std::uint8_t n, Regs& regs) {
   NativeHandler& h = handler_at(get_vector(n), n);
   HandlerFrame frame(if_, false, handler_depth_);
   h(regs);
-  next_due_ = 0;
+  reschedule();
 }
 
 void Machine::call_as_interrupt(FarPtr target, Regs& regs) {
   NativeHandler& h = handler_at(target, 0xFF);
   HandlerFrame frame(if_, if_, handler_depth_);
   h(regs);
-  next_due_ = 0;
+  reschedule();
 }
 
 void Machine::add_timed_device(TimedDevice* device) {
   timed_.push_back(device);
-  next_due_ = 0;
+  reschedule();
 }
 
 void Machine::remove_timed_device(TimedDevice* device) {
   std::erase(timed_, device);
-  next_due_ = 0;
+  reschedule();
 }
 
 void Machine::run_devices() {
-  if (running_devices_) return;
+  if (running_devices_ || clock_.now() < next_due_) return;
   running_devices_ = true;
   struct Reset {
     bool& b;
     ~Reset() { b = false; }
   } reset{running_devices_};
   const Picos now = clock_.now();
-  if (now < next_due_) return;
   for (TimedDevice* d : timed_)
     if (d->next_event() <= now) d->run_until(now);
   // Asked after they all ran: what one device did to another (a retrace
   // listener queueing a key) is included.
-  Picos next = TimedDevice::kNever;
-  for (const TimedDevice* d : timed_) next = std::min(next, d->next_event());
-  next_due_ = next;
+  next_due_ = next_device_event();
 }
 
 void Machine::deliver_interrupts() {
