@@ -77,6 +77,24 @@ TEST(DecodePage, DescramblesBothPlanesAndTurnsAttributesToScreenForm) {
   EXPECT_EQ(page[2 * 1999 + 1], 0xF8);
 }
 
+TEST(DecodePage, EveryCellKeepsItsOwnPlace) {
+  // Cells differ from their neighbours, so a cell decoded into another's
+  // place shows: character k, stored attribute 7k, both mod 256, unscrambled.
+  const std::uint16_t key = 0x96E1;
+  std::array<std::uint8_t, kPlaneBytes> planes{};
+  for (std::size_t k = 0; k < kPageCells; ++k) {
+    planes[k] = std::uint8_t(k ^ 0xE1);
+    planes[kPageCells + k] = std::uint8_t((7 * k) ^ 0x96);
+  }
+  PageImage page;
+  decode_page(planes, key, page);
+  for (std::size_t k = 0; k < kPageCells; ++k) {
+    const auto stored = std::uint8_t(7 * k);
+    ASSERT_EQ(page[2 * k], std::uint8_t(k)) << "cell " << k;
+    ASSERT_EQ(page[2 * k + 1], std::uint8_t(stored << 4 | stored >> 4)) << "cell " << k;
+  }
+}
+
 TEST(DecodePage, BlankPlanesDecodeToTheFramesEmptyCell) {
   for (const std::uint16_t key : {std::uint16_t{0x0000}, std::uint16_t{0x4B17}, std::uint16_t{0xFFFF}}) {
     std::array<std::uint8_t, kPlaneBytes> planes{};
