@@ -16,14 +16,7 @@ std::int64_t host_ns() {
 
 Clock::Clock(Mode mode) : mode_(mode), host_start_ns_(host_ns()) {}
 
-Picos Clock::now() const {
-  if (mode_ == Mode::Virtual) return virtual_now_;
-  return Picos(host_ns() - host_start_ns_) * 1000;
-}
-
-void Clock::spend(Picos dt) {
-  if (mode_ == Mode::Virtual) virtual_now_ += dt;
-}
+Picos Clock::host_now() const { return Picos(host_ns() - host_start_ns_) * 1000; }
 
 void Clock::wait_until(Picos t) {
   if (mode_ == Mode::Virtual) {

@@ -18,17 +18,22 @@ class Clock {
   explicit Clock(Mode mode = Mode::Virtual);
 
   Mode mode() const { return mode_; }
-  Picos now() const;
+  // Inline: every check point asks.
+  Picos now() const { return mode_ == Mode::Virtual ? virtual_now_ : host_now(); }
 
   // Spend dt of machine time (the cost of a check point). Real mode: no-op,
   // the host's time passes by itself.
-  void spend(Picos dt);
+  void spend(Picos dt) {
+    if (mode_ == Mode::Virtual) virtual_now_ += dt;
+  }
 
   // Let time pass until t. Virtual mode jumps there; real mode sleeps on the
   // host. Never moves time backwards.
   void wait_until(Picos t);
 
  private:
+  Picos host_now() const;
+
   Mode mode_;
   Picos virtual_now_ = 0;
   std::int64_t host_start_ns_ = 0;

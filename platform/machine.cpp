@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kelvo::platform {
 
@@ -67,25 +68,6 @@ void Machine::poll_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want
   }
 }
 
-std::uint8_t Machine::read8(FarPtr p) {
-  const std::uint32_t lin = Memory::checked_linear(p);
-  if (MemoryMappedDevice* d = memory_.device_at(lin)) {
-    check_point(costs.mmio);
-    return d->mem_read(lin);
-  }
-  return memory_.ram(lin, 1)[0];
-}
-
-void Machine::write8(FarPtr p, std::uint8_t v) {
-  const std::uint32_t lin = Memory::checked_linear(p);
-  if (MemoryMappedDevice* d = memory_.device_at(lin)) {
-    check_point(costs.mmio);
-    d->mem_write(lin, v);
-    return;
-  }
-  memory_.ram(lin, 1)[0] = v;
-}
-
 std::uint16_t Machine::read16(FarPtr p) {
   return std::uint16_t(read8(p) | (read8(p.plus(1)) << 8));
 }
@@ -105,19 +87,30 @@ void Machine::write32(FarPtr p, std::uint32_t v) {
 }
 
 // The block functions go byte by byte through device windows (each access a
-// check point, as the CPU's would be) and copy plain memory in runs.
+// check point, as the CPU's would be) and copy plain memory in runs. Where a
+// stretch of those check points would find nothing to do, its bytes go to the
+// device together and its time is spent at once: the same writes, the same
+// time, the same interrupts.
 void Machine::read_block(FarPtr p, std::span<std::uint8_t> out) {
   const std::uint32_t lin = Memory::checked_linear(p, std::uint32_t(out.size()));
   for (std::uint32_t i = 0; i < out.size();) {
     const std::uint32_t a = lin + i;
-    if (const std::uint32_t run = memory_.plain_run(a, std::uint32_t(out.size()) - i)) {
+    const std::uint32_t left = std::uint32_t(out.size()) - i;
+    if (const std::uint32_t run = memory_.plain_run(a, left)) {
       const auto from = memory_.ram(a, run);
       std::copy(from.begin(), from.end(), out.begin() + i);
       i += run;
       continue;
     }
+    MemoryMappedDevice* d = memory_.device_at(a);
+    if (const std::uint32_t quiet = quiet_check_points(costs.mmio, memory_.device_run(a, left))) {
+      spend_quiet(costs.mmio, quiet);
+      for (std::uint32_t k = 0; k < quiet; ++k) out[i + k] = d->mem_read(a + k);
+      i += quiet;
+      continue;
+    }
     check_point(costs.mmio);
-    out[i] = memory_.device_at(a)->mem_read(a);
+    out[i] = d->mem_read(a);
     ++i;
   }
 }
@@ -126,19 +119,29 @@ void Machine::write_block(FarPtr p, std::span<const std::uint8_t> in) {
   const std::uint32_t lin = Memory::checked_linear(p, std::uint32_t(in.size()));
   for (std::uint32_t i = 0; i < in.size();) {
     const std::uint32_t a = lin + i;
-    if (const std::uint32_t run = memory_.plain_run(a, std::uint32_t(in.size()) - i)) {
+    const std::uint32_t left = std::uint32_t(in.size()) - i;
+    if (const std::uint32_t run = memory_.plain_run(a, left)) {
       std::copy_n(in.begin() + i, run, memory_.ram(a, run).begin());
       i += run;
       continue;
     }
+    MemoryMappedDevice* d = memory_.device_at(a);
+    if (const std::uint32_t quiet = quiet_check_points(costs.mmio, memory_.device_run(a, left))) {
+      spend_quiet(costs.mmio, quiet);
+      d->mem_write_run(a, in.subspan(i, quiet));
+      i += quiet;
+      continue;
+    }
     check_point(costs.mmio);
-    memory_.device_at(a)->mem_write(a, in[i]);
+    d->mem_write(a, in[i]);
     ++i;
   }
 }
 
 void Machine::fill(FarPtr p, std::uint32_t count, std::uint8_t value) {
   const std::uint32_t lin = Memory::checked_linear(p, count);
+  std::array<std::uint8_t, 256> same;
+  same.fill(value);
   for (std::uint32_t i = 0; i < count;) {
     const std::uint32_t a = lin + i;
     if (const std::uint32_t run = memory_.plain_run(a, count - i)) {
@@ -147,8 +150,16 @@ void Machine::fill(FarPtr p, std::uint32_t count, std::uint8_t value) {
       i += run;
       continue;
     }
+    MemoryMappedDevice* d = memory_.device_at(a);
+    const std::uint32_t window = std::min<std::uint32_t>(memory_.device_run(a, count - i), same.size());
+    if (const std::uint32_t quiet = quiet_check_points(costs.mmio, window)) {
+      spend_quiet(costs.mmio, quiet);
+      d->mem_write_run(a, std::span<const std::uint8_t>(same.data(), quiet));
+      i += quiet;
+      continue;
+    }
     check_point(costs.mmio);
-    memory_.device_at(a)->mem_write(a, value);
+    d->mem_write(a, value);
     ++i;
   }
 }
@@ -238,11 +249,21 @@ void Machine::deliver_interrupts() {
   }
 }
 
-void Machine::check_point(Picos cost) {
-  ++check_points_;
-  clock_.spend(cost);
-  run_devices();
-  deliver_interrupts();
+std::uint32_t Machine::quiet_check_points(Picos cost, std::uint32_t wanted) const {
+  // Real time moves by itself; an interrupt already deliverable goes first.
+  if (clock_.mode() != Clock::Mode::Virtual || (if_ && pic_.has_deliverable())) return 0;
+  const Picos now = clock_.now();
+  if (now >= next_due_) return 0;  // the next check point asks the devices
+  if (cost == 0) return wanted;
+  // The k-th check point from now happens at now + k * cost; it is quiet
+  // while that is before next_due_.
+  const Picos quiet = (next_due_ - 1 - now) / cost;
+  return quiet < Picos(wanted) ? std::uint32_t(quiet) : wanted;
+}
+
+void Machine::spend_quiet(Picos cost, std::uint32_t count) {
+  check_points_ += count;
+  clock_.spend(cost * Picos(count));
 }
 
 Picos Machine::next_device_event() const {

@@ -74,8 +74,24 @@ class Machine {
   void poll_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
 
   // --- memory (device windows are check points) ------------------------------
-  std::uint8_t read8(FarPtr p);
-  void write8(FarPtr p, std::uint8_t v);
+  // Inline, like check_point(): the program's byte accesses.
+  std::uint8_t read8(FarPtr p) {
+    const std::uint32_t lin = Memory::checked_linear(p);
+    if (MemoryMappedDevice* d = memory_.device_at(lin)) {
+      check_point(costs.mmio);
+      return d->mem_read(lin);
+    }
+    return memory_.plain_byte(lin);
+  }
+  void write8(FarPtr p, std::uint8_t v) {
+    const std::uint32_t lin = Memory::checked_linear(p);
+    if (MemoryMappedDevice* d = memory_.device_at(lin)) {
+      check_point(costs.mmio);
+      d->mem_write(lin, v);
+      return;
+    }
+    memory_.plain_byte(lin) = v;
+  }
   std::uint16_t read16(FarPtr p);
   void write16(FarPtr p, std::uint16_t v);
   std::uint32_t read32(FarPtr p);
@@ -111,8 +127,13 @@ class Machine {
   void add_timed_device(TimedDevice* device);
   // For a device that goes away before the machine (a front end's limit).
   void remove_timed_device(TimedDevice* device);
-  // A check point of the given cost.
-  void check_point(Picos cost);
+  // A check point of the given cost. Inline: most find nothing to do.
+  void check_point(Picos cost) {
+    ++check_points_;
+    clock_.spend(cost);
+    if (clock_.now() >= next_due_) run_devices();
+    if (if_ && pic_.any_unmasked_request()) deliver_interrupts();
+  }
   // A timed device's next_event() may have come earlier by other means than
   // port I/O or a service (a key from the host, a card started): the next
   // check point asks every device again.
@@ -132,6 +153,12 @@ class Machine {
  private:
   void run_devices();
   void deliver_interrupts();
+  // How many of the next `wanted` check points of `cost` would find nothing
+  // to do: no device due by then, no interrupt deliverable, virtual time.
+  // Accesses through a device window that many bytes long may go to the
+  // device together, with the time of their check points spent at once.
+  std::uint32_t quiet_check_points(Picos cost, std::uint32_t wanted) const;
+  void spend_quiet(Picos cost, std::uint32_t count);
   NativeHandler& handler_at(FarPtr p, std::uint8_t vector_for_message);
 
   Clock clock_;

@@ -28,12 +28,6 @@ void Memory::map(std::uint32_t base, std::uint32_t size, MemoryMappedDevice* dev
   mappings_.push_back({base, size, device});
 }
 
-MemoryMappedDevice* Memory::device_at(std::uint32_t linear) const {
-  for (const auto& m : mappings_)
-    if (linear - m.base < m.size) return m.device;
-  return nullptr;
-}
-
 std::uint32_t Memory::plain_run(std::uint32_t linear, std::uint32_t wanted) const {
   std::uint32_t run = wanted;
   for (const auto& m : mappings_) {
@@ -41,6 +35,12 @@ std::uint32_t Memory::plain_run(std::uint32_t linear, std::uint32_t wanted) cons
     if (m.base > linear) run = std::min(run, m.base - linear);
   }
   return run;
+}
+
+std::uint32_t Memory::device_run(std::uint32_t linear, std::uint32_t wanted) const {
+  for (const auto& m : mappings_)
+    if (linear - m.base < m.size) return std::min(wanted, m.size - (linear - m.base));
+  return 0;
 }
 
 std::span<std::uint8_t> Memory::ram(std::uint32_t linear, std::uint32_t size) {
@@ -56,11 +56,8 @@ std::span<const std::uint8_t> Memory::ram(std::uint32_t linear, std::uint32_t si
   return const_cast<Memory*>(this)->ram(linear, size);
 }
 
-std::uint32_t Memory::checked_linear(FarPtr p, std::uint32_t size) {
-  const std::uint32_t lin = p.linear();
-  if (lin >= kSize || size > kSize - lin)
-    throw MachineFault("far pointer " + hex(p.seg) + ":" + hex(p.off) + " leaves the 1 MB address space");
-  return lin;
+void Memory::outside(FarPtr p) {
+  throw MachineFault("far pointer " + hex(p.seg) + ":" + hex(p.off) + " leaves the 1 MB address space");
 }
 
 }  // namespace kelvo::platform

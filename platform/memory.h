@@ -23,6 +23,12 @@ class MemoryMappedDevice {
   // linear: the full real-mode address (A0000h..BFFFFh for the VGA).
   virtual std::uint8_t mem_read(std::uint32_t linear) = 0;
   virtual void mem_write(std::uint32_t linear, std::uint8_t value) = 0;
+  // Writes to consecutive addresses from `linear` on, with no check point
+  // between them that had anything to do: the same as mem_write() byte by
+  // byte, which a device may do faster.
+  virtual void mem_write_run(std::uint32_t linear, std::span<const std::uint8_t> values) {
+    for (const std::uint8_t v : values) mem_write(linear++, v);
+  }
 };
 
 class Memory {
@@ -34,19 +40,37 @@ class Memory {
   // Hand [base, base + size) to a device. Ranges must not overlap.
   void map(std::uint32_t base, std::uint32_t size, MemoryMappedDevice* device);
   // The device behind a linear address, or nullptr for plain RAM.
-  MemoryMappedDevice* device_at(std::uint32_t linear) const;
+  // Inline: every byte the machine moves asks.
+  MemoryMappedDevice* device_at(std::uint32_t linear) const {
+    for (const auto& m : mappings_)
+      if (linear - m.base < m.size) return m.device;
+    return nullptr;
+  }
   // How many of the `wanted` bytes from `linear` on are plain memory, up to
   // the next device window (0 when `linear` lies in one).
   std::uint32_t plain_run(std::uint32_t linear, std::uint32_t wanted) const;
+  // How many of the `wanted` bytes from `linear` on lie in the device window
+  // that holds `linear` (0 when it is plain memory).
+  std::uint32_t device_run(std::uint32_t linear, std::uint32_t wanted) const;
 
   // Raw access that bypasses devices: for plain RAM only (throws when the
   // range touches a mapped device or leaves the address space).
   std::span<std::uint8_t> ram(std::uint32_t linear, std::uint32_t size);
   std::span<const std::uint8_t> ram(std::uint32_t linear, std::uint32_t size) const;
 
-  static std::uint32_t checked_linear(FarPtr p, std::uint32_t size = 1);
+  // One byte of plain memory at an address checked_linear() bounded and
+  // device_at() found plain: the machine's single-byte accesses.
+  std::uint8_t& plain_byte(std::uint32_t linear) { return bytes_[linear]; }
+
+  static std::uint32_t checked_linear(FarPtr p, std::uint32_t size = 1) {
+    const std::uint32_t lin = p.linear();
+    if (lin >= kSize || size > kSize - lin) outside(p);
+    return lin;
+  }
 
  private:
+  [[noreturn]] static void outside(FarPtr p);
+
   struct Mapping {
     std::uint32_t base, size;
     MemoryMappedDevice* device;

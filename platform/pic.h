@@ -42,6 +42,11 @@ class Pic : public PortDevice {
   // The line to deliver now, if any; marks it in service.
   std::optional<int> acknowledge();
   bool has_deliverable() const;
+  // Whether any unmasked line is requested at all: the quick question every
+  // check point asks before has_deliverable().
+  bool any_unmasked_request() const {
+    return ((irr_ | async_irr_.load(std::memory_order_relaxed)) & ~imr_) != 0;
+  }
 
   std::uint8_t requests() const { return irr_; }
   std::uint8_t in_service() const { return isr_; }

@@ -36,6 +36,15 @@ std::uint8_t DisplayMemory::host_read(std::uint32_t offset, const Sequencer& seq
   return result;
 }
 
+namespace {
+// The plain store (write mode 0, replace, no set/reset, no rotation, every
+// bit): what text mode and most copies use, without the general path's work.
+bool plain_store(const GraphicsController& gc) {
+  return gc.write_mode() == 0 && gc.function() == 0 && gc.enable_set_reset() == 0 && gc.rotate_count() == 0 &&
+         gc.bit_mask() == 0xFF;
+}
+}  // namespace
+
 void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq,
                                const GraphicsController& gc) {
   std::uint8_t planes = seq.map_mask();
@@ -49,10 +58,7 @@ void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const S
   offset &= 0xFFFF;
   if (!planes) return;
 
-  // The plain store (write mode 0, replace, no set/reset, no rotation, every
-  // bit): what text mode and most copies use, without the general path's work.
-  if (gc.write_mode() == 0 && gc.function() == 0 && gc.enable_set_reset() == 0 && gc.rotate_count() == 0 &&
-      gc.bit_mask() == 0xFF) {
+  if (plain_store(gc)) {
     if (planes & 1) planes_[0][offset] = value;
     if (planes & 2) planes_[1][offset] = value;
     if (planes & 4) planes_[2][offset] = value;
@@ -92,6 +98,33 @@ void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const S
         break;
     }
     planes_[std::size_t(p)][offset] = std::uint8_t((v & mask) | (latch & ~mask));
+  }
+}
+
+void DisplayMemory::host_write_run(std::uint32_t offset, std::span<const std::uint8_t> values,
+                                   const Sequencer& seq, const GraphicsController& gc) {
+  if (!plain_store(gc)) {
+    for (const std::uint8_t v : values) host_write(offset++, v, seq, gc);
+    return;
+  }
+  // The plain store with the registers read once: text pages and slides.
+  const std::uint8_t mask = seq.map_mask();
+  const bool chain4 = seq.chain4(), odd_even = seq.odd_even_writes();
+  for (const std::uint8_t v : values) {
+    std::uint8_t planes = mask;
+    std::uint32_t at = offset++;
+    if (chain4) {
+      planes &= std::uint8_t(1u << (at & 3));
+      at &= ~3u;
+    } else if (odd_even) {
+      planes &= (at & 1) ? 0x0A : 0x05;
+      at &= ~1u;
+    }
+    at &= 0xFFFF;
+    if (planes & 1) planes_[0][at] = v;
+    if (planes & 2) planes_[1][at] = v;
+    if (planes & 4) planes_[2][at] = v;
+    if (planes & 8) planes_[3][at] = v;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/vga/graphics_controller.h"
 #include "platform/vga/sequencer.h"
@@ -26,6 +27,9 @@ class DisplayMemory {
   std::uint8_t host_read(std::uint32_t offset, const Sequencer& seq, const GraphicsController& gc);
   void host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq,
                   const GraphicsController& gc);
+  // host_write() of values[i] at offset + i, for each i.
+  void host_write_run(std::uint32_t offset, std::span<const std::uint8_t> values, const Sequencer& seq,
+                      const GraphicsController& gc);
 
   std::uint8_t peek(int plane, std::uint32_t offset) const {
     return planes_[std::size_t(plane & 3)][offset & 0xFFFF];

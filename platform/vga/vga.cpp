@@ -237,4 +237,16 @@ void Vga::mem_write(std::uint32_t linear, std::uint8_t value) {
   memory_.host_write(offset, value, regs_.seq, regs_.gc);
 }
 
+void Vga::mem_write_run(std::uint32_t linear, std::span<const std::uint8_t> values) {
+  if (!regs_.misc.ram_enabled()) return;
+  // The part of the run inside the window; the rest goes nowhere, as a byte's would.
+  const std::uint64_t base = regs_.gc.window_base(), end = base + regs_.gc.window_size();
+  const std::uint64_t from = std::max<std::uint64_t>(linear, base);
+  const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t(linear) + values.size(), end);
+  if (from >= to) return;
+  changes_ += to - from;
+  memory_.host_write_run(std::uint32_t(from - base), values.subspan(std::size_t(from - linear), std::size_t(to - from)),
+                         regs_.seq, regs_.gc);
+}
+
 }  // namespace kelvo::platform

@@ -94,6 +94,7 @@ class Vga : public PortDevice, public MemoryMappedDevice, public TimedDevice {
   // --- MemoryMappedDevice ---------------------------------------------------
   std::uint8_t mem_read(std::uint32_t linear) override;
   void mem_write(std::uint32_t linear, std::uint8_t value) override;
+  void mem_write_run(std::uint32_t linear, std::span<const std::uint8_t> values) override;
 
   // --- TimedDevice ----------------------------------------------------------
   Picos next_event() const override { return next_retrace_time_; }
