@@ -186,8 +186,9 @@ void Display::decode_picture_span(std::uint16_t destination, std::uint16_t count
   auto put = [&](std::uint8_t v) { m.write8(FarPtr{std::uint16_t(at++), kVideoSegment}, v); };
   // The window test before every header keeps a header and its value byte
   // (2 bytes) inside the 4096-byte window; the mask is a second guard.
+  const auto window = m.memory().ram(kReadBufferLinear, kWindowBytes);
   auto next_byte = [&]() -> std::uint8_t {
-    const std::uint8_t b = m.memory().ram(kReadBufferLinear + (window_.read_position & (kWindowBytes - 1)), 1)[0];
+    const std::uint8_t b = window[window_.read_position & (kWindowBytes - 1)];
     ++window_.read_position;
     return b;
   };
