@@ -33,38 +33,19 @@ class SdlOutput : public AudioOutput {
 
   bool open(const platform::CardFormat& card, std::uint32_t generation) override {
     close();
-    SDL_AudioSpec want{};
-    want.callback = &SdlOutput::callback;
-    want.userdata = this;
-    if (card.rate_hz != 0) {
-      want.freq = int(card.rate_hz);
-      want.format = card.bits == 16 ? AUDIO_S16LSB : AUDIO_U8;
-      want.channels = card.channels;
-      want.samples = device_buffer_frames(card.rate_hz);
-    } else {
-      // Nothing to play yet: any format the device likes.
-      want.freq = 48000;
-      want.format = AUDIO_S16SYS;
-      want.channels = 2;
-      want.samples = 1024;
-    }
-    {
-      // ALSA and its plug-ins print to fd 2 while SDL probes for a device.
-      QuietStderr quiet;
-      // Rate, format and channels as the device has them (a sound server
-      // takes any); the buffer's length stays ours, SDL rebuffers if it must,
-      // so the device never asks for more than the link's lead holds.
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
-                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                                        SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    }
+    const SDL_AudioFormat card_format = card.bits == 16 ? AUDIO_S16LSB : AUDIO_U8;
+    if (card.rate_hz != 0)
+      device_ = open_device(int(card.rate_hz), card_format, card.channels, device_buffer_frames(card.rate_hz));
+    // Nothing to play yet, or a device that will not open at the card's
+    // format: the usual one, and SDL's conversion to it.
+    if (device_ == 0) device_ = open_device(48000, AUDIO_S16SYS, 2, 1024);
     if (device_ == 0) return false;
     generation_ = generation;
-    direct_ = card.rate_hz != 0 && have_.freq == want.freq && have_.format == want.format &&
-              have_.channels == want.channels;
-    // A device that refused the card's rate or format gets SDL's conversion.
+    direct_ = card.rate_hz != 0 && have_.freq == int(card.rate_hz) && have_.format == card_format &&
+              have_.channels == card.channels;
     if (!direct_ && card.rate_hz != 0) {
-      stream_ = SDL_NewAudioStream(want.format, want.channels, want.freq, have_.format, have_.channels, have_.freq);
+      stream_ = SDL_NewAudioStream(card_format, card.channels, int(card.rate_hz), have_.format, have_.channels,
+                                   have_.freq);
       if (!stream_) {
         close();
         return false;
@@ -86,6 +67,24 @@ class SdlOutput : public AudioOutput {
   bool playing() const override { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING; }
 
  private:
+  SDL_AudioDeviceID open_device(int rate_hz, SDL_AudioFormat format, int channels, int frames) {
+    SDL_AudioSpec want{};
+    want.freq = rate_hz;
+    want.format = format;
+    want.channels = Uint8(channels);
+    want.samples = Uint16(frames);
+    want.callback = &SdlOutput::callback;
+    want.userdata = this;
+    // ALSA and its plug-ins print to fd 2 while SDL probes for a device.
+    QuietStderr quiet;
+    // Rate, format and channels as the device has them (a sound server
+    // takes any); the buffer's length stays ours, SDL rebuffers if it must,
+    // so the device never asks for more than the link's lead holds.
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
+                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                                   SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  }
+
   static void callback(void* self, Uint8* out, int len) { static_cast<SdlOutput*>(self)->fill(out, len); }
 
   // Audio thread: the ring's bytes of the device's generation, as they are
