@@ -1,5 +1,7 @@
 // Host audio for the window front end: the emulated card's output through
-// SDL2, resampled by SDL from the card's rate and format to the device's.
+// SDL2, the device opened at the card's own rate and format wherever it
+// takes them (audio_follower.h), so that nothing is resampled in this
+// process; where it does not, SDL resamples as before.
 //
 // The card is slaved to the device: it plays as far as the device has
 // consumed plus a short lead (HostAudioLink), so its clock cannot drift from
@@ -30,6 +32,8 @@ class HostAudio;
 class HostAudio {
  public:
   virtual ~HostAudio() = default;
+  // Program thread, once a retrace: the device follows the card's format.
+  virtual void on_retrace() = 0;
 };
 
 }  // namespace kelvo::frontend

@@ -278,6 +278,7 @@ int run_window(const Options& options, std::ostream& err) {
     WindowRun run(*session, screen, player, effective.frame_limit(), picture_shape(options), err);
     session->pc.vga.set_retrace_listener([&] {
       run.on_retrace();
+      if (audio) audio->on_retrace();
       if (recorder) recorder->on_retrace();
     });
     const int status = finish_recording(recorder.get(), run_program(*session, err), err);

@@ -50,7 +50,8 @@ std::span<const float> BrowserAudio::top_up() {
 
 std::uint64_t BrowserAudio::take(std::uint64_t frames) {
   floats_.clear();
-  const platform::CardFormat format = link_.format();
+  // One format per call: the link stops where the card changed it.
+  const auto [format, generation] = link_.next_format();
   const std::uint32_t frame_bytes = std::max<std::uint32_t>(1, format.frame_bytes());
   constexpr std::size_t kChunkBytes = 16384;
   std::uint64_t taken = 0;
@@ -58,7 +59,7 @@ std::uint64_t BrowserAudio::take(std::uint64_t frames) {
     const std::size_t want =
         std::size_t(std::min<std::uint64_t>(frames - taken, kChunkBytes / frame_bytes)) * frame_bytes;
     bytes_.resize(want);
-    const std::size_t got = link_.take(bytes_);
+    const std::size_t got = link_.take(bytes_, generation);
     if (got == 0) break;
     append_stereo_floats(format, std::span(bytes_.data(), got), floats_);
     taken += got / frame_bytes;
