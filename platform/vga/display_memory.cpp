@@ -43,26 +43,41 @@ bool plain_store(const GraphicsController& gc) {
   return gc.write_mode() == 0 && gc.function() == 0 && gc.enable_set_reset() == 0 && gc.rotate_count() == 0 &&
          gc.bit_mask() == 0xFF;
 }
-}  // namespace
 
-void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq,
-                               const GraphicsController& gc) {
-  std::uint8_t planes = seq.map_mask();
-  if (seq.chain4()) {
+// Where a host write lands: the planes it may reach and the plane offset.
+struct WriteTarget {
+  std::uint8_t planes;
+  std::uint32_t offset;
+};
+WriteTarget write_target(std::uint32_t offset, std::uint8_t map_mask, bool chain4, bool odd_even) {
+  std::uint8_t planes = map_mask;
+  if (chain4) {
     planes &= std::uint8_t(1u << (offset & 3));
     offset &= ~3u;
-  } else if (seq.odd_even_writes()) {
+  } else if (odd_even) {
     planes &= (offset & 1) ? 0x0A : 0x05;
     offset &= ~1u;
   }
-  offset &= 0xFFFF;
+  return {planes, offset & 0xFFFF};
+}
+}  // namespace
+
+void DisplayMemory::store_plain(std::uint8_t planes, std::uint32_t offset, std::uint8_t value) {
+  if (planes & 1) planes_[0][offset] = value;
+  if (planes & 2) planes_[1][offset] = value;
+  if (planes & 4) planes_[2][offset] = value;
+  if (planes & 8) planes_[3][offset] = value;
+}
+
+void DisplayMemory::host_write(std::uint32_t offset, std::uint8_t value, const Sequencer& seq,
+                               const GraphicsController& gc) {
+  const WriteTarget target = write_target(offset, seq.map_mask(), seq.chain4(), seq.odd_even_writes());
+  const std::uint8_t planes = target.planes;
+  offset = target.offset;
   if (!planes) return;
 
   if (plain_store(gc)) {
-    if (planes & 1) planes_[0][offset] = value;
-    if (planes & 2) planes_[1][offset] = value;
-    if (planes & 4) planes_[2][offset] = value;
-    if (planes & 8) planes_[3][offset] = value;
+    store_plain(planes, offset, value);
     return;
   }
 
@@ -111,20 +126,8 @@ void DisplayMemory::host_write_run(std::uint32_t offset, std::span<const std::ui
   const std::uint8_t mask = seq.map_mask();
   const bool chain4 = seq.chain4(), odd_even = seq.odd_even_writes();
   for (const std::uint8_t v : values) {
-    std::uint8_t planes = mask;
-    std::uint32_t at = offset++;
-    if (chain4) {
-      planes &= std::uint8_t(1u << (at & 3));
-      at &= ~3u;
-    } else if (odd_even) {
-      planes &= (at & 1) ? 0x0A : 0x05;
-      at &= ~1u;
-    }
-    at &= 0xFFFF;
-    if (planes & 1) planes_[0][at] = v;
-    if (planes & 2) planes_[1][at] = v;
-    if (planes & 4) planes_[2][at] = v;
-    if (planes & 8) planes_[3][at] = v;
+    const WriteTarget target = write_target(offset++, mask, chain4, odd_even);
+    store_plain(target.planes, target.offset, v);
   }
 }
 

@@ -41,6 +41,8 @@ class DisplayMemory {
   void clear_plane(int p, std::uint8_t v);
 
  private:
+  // The plain store's bytes into the planes named.
+  void store_plain(std::uint8_t planes, std::uint32_t offset, std::uint8_t value);
   std::array<std::array<std::uint8_t, kPlaneBytes>, 4> planes_{};
   std::array<std::uint8_t, 4> latches_{};
 };

@@ -22,15 +22,6 @@ using platform::CardFormat;
 
 constexpr std::uint32_t kLeadMs = 60;
 
-std::vector<std::uint8_t> song() {
-  test::TestModule m = test::TestModule::single({{0, 0x80, 0}, {0, 60, 64}, {32, 0x88, 0x47}}, {});
-  test::TestInstrument i;
-  for (int k = 0; k < 1000; ++k) i.sample.push_back(std::uint8_t(k * 3));
-  i.loop_end = 1000;
-  m.instruments = {i};
-  return m.build();
-}
-
 // A device that takes the link's bytes of the generation it was opened for,
 // as SDL's callback does, whenever the test lets it play.
 struct FakeOutput : AudioOutput {
@@ -48,7 +39,8 @@ struct FakeOutput : AudioOutput {
   // The device plays `ms` milliseconds of its format.
   void play(std::uint32_t ms) {
     if (!playing() || open_format.rate_hz == 0) return;
-    std::vector<std::uint8_t> buffer(std::size_t(open_format.rate_hz) * ms / 1000 * open_format.frame_bytes());
+    std::vector<std::uint8_t> buffer(std::size_t(open_format.rate_hz) * ms / 1000 *
+                                     open_format.frame_bytes());
     const std::size_t n = link.take(buffer, *open_generation);
     heard.insert(heard.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
   }
@@ -64,7 +56,10 @@ struct FakeOutput : AudioOutput {
 // The card's machine, its link, the device and the follower, a retrace at a
 // time: the machine's 10 ms, the device's 10 ms, the follower's look.
 struct Rig {
-  Rig() : r(song(), platform::CardKind::Sb16, 22050), output(link), follower(r.hardware(), link, output, err) {
+  Rig()
+      : r(test::endless_note_song(), platform::CardKind::Sb16, 22050),
+        output(link),
+        follower(r.hardware(), link, output, err) {
     r.hardware().card()->add_sink(&played);
   }
   void retraces(int n) {
@@ -151,7 +146,8 @@ TEST(AudioFollower, NoDeviceAtAllLeavesTheCardOnTheMachineClock) {
 // half the link's lead (the card plays no further ahead than the lead, so
 // a longer buffer would be filled with silence at every callback).
 TEST(AudioFollower, DeviceBufferIsAboutTwentyMillisecondsAtEveryCardRate) {
-  for (const std::uint32_t rate : {3906u, 4000u, 8000u, 11025u, 20000u, 22050u, 22222u, 44100u, 48000u, 65535u}) {
+  for (const std::uint32_t rate :
+       {3906u, 4000u, 8000u, 11025u, 20000u, 22050u, 22222u, 44100u, 48000u, 65535u}) {
     const std::uint32_t frames = device_buffer_frames(rate);
     EXPECT_EQ(frames & (frames - 1), 0u) << rate << ": a power of two";
     const double ms = 1000.0 * frames / rate;

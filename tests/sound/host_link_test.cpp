@@ -14,21 +14,12 @@
 namespace kelvo::platform {
 namespace {
 
-std::vector<std::uint8_t> song() {
-  test::TestModule m = test::TestModule::single({{0, 0x80, 0}, {0, 60, 64}, {32, 0x88, 0x47}}, {});
-  test::TestInstrument i;
-  for (int k = 0; k < 1000; ++k) i.sample.push_back(std::uint8_t(k * 3));
-  i.loop_end = 1000;
-  m.instruments = {i};
-  return m.build();
-}
-
 TEST(HostLink, CardFollowsTheDeviceWithoutDriftOrUnderrun) {
   constexpr std::uint32_t kLeadMs = 60;
   // The device eats 1.5% faster than the machine's clock would play, in
   // uneven bursts, over ten simulated minutes.
   for (const std::uint32_t device_frames_per_10ms : {448u, 434u}) {
-    ModuleRenderer r(song(), CardKind::Sb16, 44100);
+    ModuleRenderer r(test::endless_note_song(), CardKind::Sb16, 44100);
     ASSERT_TRUE(r.ok());
     HostAudioLink link(1 << 16, kLeadMs);
     r.hardware().follow_host(&link);
@@ -57,7 +48,7 @@ TEST(HostLink, CardFollowsTheDeviceWithoutDriftOrUnderrun) {
 }
 
 TEST(HostLink, AStalledDeviceHoldsTheCardAtTheLead) {
-  ModuleRenderer r(song(), CardKind::SbPro, 20000);
+  ModuleRenderer r(test::endless_note_song(), CardKind::SbPro, 20000);
   HostAudioLink link(1 << 16, 100);
   r.hardware().follow_host(&link);
   const std::uint64_t before = r.hardware().card()->frames_played();
@@ -182,7 +173,8 @@ TEST(HostLink, TwoThreadsPassEveryByteOnceInOrderAndInItsFormat) {
       const std::size_t n = link.take(out, next.generation);
       for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = taken + i;
-        if (out[i] != value(at) || next.format != formats[at / kChunk % formats.size()]) consumer_failed = true;
+        if (out[i] != value(at) || next.format != formats[at / kChunk % formats.size()])
+          consumer_failed = true;
       }
       taken += n;
       taken_bytes.store(taken, std::memory_order_release);

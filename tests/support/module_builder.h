@@ -132,4 +132,15 @@ inline std::vector<std::uint8_t> TestModule::build(Layout* out) const {
   return b;
 }
 
+// A note that sounds for ever: one instrument whose 1000-byte sample loops
+// whole, played on channel 0. What the host-audio tests stream through a card.
+inline std::vector<std::uint8_t> endless_note_song() {
+  TestModule m = TestModule::single({{0, 0x80, 0}, {0, 60, 64}, {32, 0x88, 0x47}}, {});
+  TestInstrument i;
+  for (int k = 0; k < 1000; ++k) i.sample.push_back(std::uint8_t(k * 3));
+  i.loop_end = 1000;
+  m.instruments = {i};
+  return m.build();
+}
+
 }  // namespace kelvo::test
